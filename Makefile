@@ -1,0 +1,37 @@
+# make run   installs what is missing, builds, and starts primecheck in the current directory
+# make test  installs what is missing, builds, and runs every test
+ROOT := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
+JOBS ?= $(shell nproc)
+
+.PHONY: run test deps build build-sanitize bench format pseudoprimes
+
+run: build
+	$(ROOT)/build/primecheck
+
+test: build build-sanitize
+	ctest --test-dir $(ROOT)/build --output-on-failure
+	ctest --test-dir $(ROOT)/build-sanitize --output-on-failure
+
+deps:
+	$(ROOT)/tools/install-deps
+
+build: deps
+	cmake -S $(ROOT) -B $(ROOT)/build -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(ROOT)/build -j $(JOBS)
+
+build-sanitize: deps
+	cmake -S $(ROOT) -B $(ROOT)/build-sanitize -DCMAKE_BUILD_TYPE=Debug \
+	    -DPRIMECHECK_SANITIZE=ON -DPRIMECHECK_BENCHMARKS=OFF
+	cmake --build $(ROOT)/build-sanitize -j $(JOBS)
+
+bench: build
+	$(ROOT)/build/bench/check_bench
+
+format:
+	clang-format -i $(ROOT)/check/*.h $(ROOT)/check/*.cpp $(ROOT)/tests/*.h $(ROOT)/tests/*.cpp \
+	    $(ROOT)/bench/*.cpp $(ROOT)/tools/*.h $(ROOT)/tools/*.cpp
+
+# Regenerates the table of base-2 pseudoprimes that IsPrime relies on (half a minute).
+pseudoprimes: build
+	cmake --build $(ROOT)/build --target find_base2_pseudoprimes
+	$(ROOT)/build/find_base2_pseudoprimes > $(ROOT)/check/Base2Pseudoprimes.inc
