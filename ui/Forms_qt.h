@@ -1,0 +1,115 @@
+// Our small application framework over Qt Widgets: the application object, the base class of
+// windows described by a Qt Designer form, and the push button.
+#pragma once
+
+#include <QApplication>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+#include <exception>
+#include <memory>
+#include <string_view>
+
+class TForm;
+
+// The application object: owns the main window, runs the message loop, knows the title, and
+// shows the errors that escape event handlers.
+class TApplication {
+public:
+    TApplication(int& argc, char** argv);
+    ~TApplication();
+
+    void Initialize() {}  // everything is ready once the object exists
+    // Creates a window; the first one created becomes the main window, owned by the application.
+    template <class Form>
+    void CreateForm(Form*& reference) {
+        reference = new Form();
+        Adopt(reference);
+    }
+    // Shows the main window and processes events until it is closed; returns the exit code.
+    int Run();
+
+    const QString& Title() const { return title_; }
+    TForm* MainForm() const { return mainForm_.get(); }
+
+    // Shows a modal message box captioned with the title; returns when the user dismissed it.
+    void ShowMessage(std::string_view text) const;
+    // Shows the error in a modal error box; the program goes on.
+    void HandleException(const std::exception& error) const;
+
+private:
+    void Adopt(TForm* form);
+
+    QApplication app_;
+    QString title_;
+    std::unique_ptr<TForm> mainForm_;
+};
+
+extern TApplication* Application;
+
+// Base of every window. Its settings mirror the form description's, so a Designer form sets them
+// declaratively: the frame's position, the client area's size, the frame's style and buttons.
+class TForm : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(int Left READ Left WRITE setLeft)
+    Q_PROPERTY(int Top READ Top WRITE setTop)
+    Q_PROPERTY(int ClientWidth READ ClientWidth WRITE setClientWidth)
+    Q_PROPERTY(int ClientHeight READ ClientHeight WRITE setClientHeight)
+    Q_PROPERTY(TBorderStyle BorderStyle READ BorderStyle WRITE setBorderStyle)
+    Q_PROPERTY(TBorderIcons BorderIcons READ BorderIcons WRITE setBorderIcons)
+
+public:
+    enum TBorderStyle { bsSizeable, bsSingle };
+    Q_ENUM(TBorderStyle)
+    enum TBorderIcon { biSystemMenu = 0x1, biMinimize = 0x2, biMaximize = 0x4 };
+    Q_DECLARE_FLAGS(TBorderIcons, TBorderIcon)
+    Q_FLAG(TBorderIcons)
+
+    explicit TForm(QWidget* parent = nullptr);
+
+    int Left() const { return pos().x(); }
+    int Top() const { return pos().y(); }
+    int ClientWidth() const { return width(); }
+    int ClientHeight() const { return height(); }
+    TBorderStyle BorderStyle() const { return borderStyle_; }
+    TBorderIcons BorderIcons() const { return borderIcons_; }
+
+    // Setters named as uic calls them.
+    void setLeft(int left) { move(left, y()); }
+    void setTop(int top) { move(x(), top); }
+    void setClientWidth(int width);
+    void setClientHeight(int height);
+    void setBorderStyle(TBorderStyle style);
+    void setBorderIcons(TBorderIcons icons);
+
+protected:
+    // The window's message dispatch: runs an event handler and hands any error that escapes it to
+    // the application object, so that no exception ever unwinds through Qt.
+    template <class Handler>
+    void Dispatch(Handler handler) {
+        try {
+            handler();
+        } catch (const std::exception& error) {
+            Application->HandleException(error);
+        }
+    }
+
+private:
+    void ApplyFrame();
+
+    TBorderStyle borderStyle_ = bsSizeable;
+    TBorderIcons borderIcons_ = TBorderIcons(biSystemMenu) | biMinimize | biMaximize;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(TForm::TBorderIcons)
+
+// A push button that, like a native one, is pressed by Enter as well as Space when it has focus.
+class TButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};

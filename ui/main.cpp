@@ -1,0 +1,9 @@
+#include "ui/Forms_qt.h"
+#include "ui/Unit1.h"
+
+int main(int argc, char** argv) {
+    TApplication application(argc, argv);
+    Application->Initialize();
+    Application->CreateForm(frmMain);
+    return Application->Run();
+}
