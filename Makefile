@@ -3,7 +3,7 @@
 ROOT := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build build-sanitize bench format pseudoprimes
+.PHONY: run test deps build build-sanitize bench format pseudoprimes screenshots
 
 run: build
 	$(ROOT)/build/primecheck
@@ -16,12 +16,12 @@ deps:
 	$(ROOT)/tools/install-deps
 
 build: deps
-	cmake -S $(ROOT) -B $(ROOT)/build -DCMAKE_BUILD_TYPE=Release
+	cmake -S $(ROOT) -B $(ROOT)/build -DCMAKE_BUILD_TYPE=Release -DPRIMECHECK_GUI=ON
 	cmake --build $(ROOT)/build -j $(JOBS)
 
 build-sanitize: deps
 	cmake -S $(ROOT) -B $(ROOT)/build-sanitize -DCMAKE_BUILD_TYPE=Debug \
-	    -DPRIMECHECK_SANITIZE=ON -DPRIMECHECK_BENCHMARKS=OFF
+	    -DPRIMECHECK_SANITIZE=ON -DPRIMECHECK_BENCHMARKS=OFF -DPRIMECHECK_GUI=ON
 	cmake --build $(ROOT)/build-sanitize -j $(JOBS)
 
 bench: build
@@ -29,9 +29,13 @@ bench: build
 
 format:
 	clang-format -i $(ROOT)/check/*.h $(ROOT)/check/*.cpp $(ROOT)/tests/*.h $(ROOT)/tests/*.cpp \
-	    $(ROOT)/bench/*.cpp $(ROOT)/tools/*.h $(ROOT)/tools/*.cpp
+	    $(ROOT)/bench/*.cpp $(ROOT)/tools/*.h $(ROOT)/tools/*.cpp $(ROOT)/ui/*.h $(ROOT)/ui/*.cpp
 
 # Regenerates the table of base-2 pseudoprimes that IsPrime relies on (half a minute).
 pseudoprimes: build
 	cmake --build $(ROOT)/build --target find_base2_pseudoprimes
 	$(ROOT)/build/find_base2_pseudoprimes > $(ROOT)/check/Base2Pseudoprimes.inc
+
+# Retakes the README's screenshots on a virtual display.
+screenshots: build
+	$(ROOT)/tests/EndToEnd.sh $(ROOT)/build/primecheck $(ROOT)/docs/screenshots

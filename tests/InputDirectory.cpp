@@ -3,9 +3,7 @@
 #include <fstream>
 #include <random>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "tests/OpenFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -29,21 +27,4 @@ void InputDirectory::WriteInput(std::string_view bytes) const {
     ASSERT_TRUE(out.good());
 }
 
-bool InputDirectory::InputIsOpen() const {
-#ifdef _WIN32
-    // The input file is opened sharing reading alone, so a writer is refused while it is open.
-    HANDLE writer =
-        CreateFileW(InputPath().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (writer == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
-    CloseHandle(writer);
-    return false;
-#else
-    const fs::path target = fs::canonical(InputPath());
-    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-        std::error_code error;
-        if (fs::read_symlink(entry.path(), error) == target) return true;
-    }
-    return false;
-#endif
-}
+bool InputDirectory::InputIsOpen() const { return IsOpenByThisProcess(InputPath()); }

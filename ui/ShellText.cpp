@@ -19,7 +19,11 @@ char32_t ToLower(char32_t c) {
 // Decodes the UTF-8 sequence at text[i] and advances i past it; a malformed byte reads as Latin-1.
 char32_t NextCodePoint(std::string_view text, std::size_t& i) {
     const auto lead = static_cast<unsigned char>(text[i++]);
-    const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    const int length = lead < 0x80           ? 1
+                       : (lead >> 5) == 0x6  ? 2
+                       : (lead >> 4) == 0xE  ? 3
+                       : (lead >> 3) == 0x1E ? 4
+                                             : 0;
     if (length <= 1 || i + static_cast<std::size_t>(length - 1) > text.size()) return lead;
     char32_t c = lead & (0x7F >> length);
     for (int k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);

@@ -1,0 +1,225 @@
+// Drives the real main window as a person would: clicks or keys on Button1, then reads and
+// dismisses the modal box that opens.
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "tests/OpenFiles.h"
+#include "ui/Forms_qt.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+// What a person sees in the box that a click opens.
+struct Box {
+    bool shown = false;
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttonCount = 0;
+    bool okIsDefault = false;
+    bool okIsEscape = false;
+    bool mainWindowBlocked = false;
+    bool inputOpenMeanwhile = false;
+};
+
+enum class Dismiss { kEnter, kEscape, kCloseButton };
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        directory_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(directory_->isValid());
+        previous_ = QDir::currentPath();
+        QDir::setCurrent(directory_->path());
+        form_ = std::make_unique<TfrmMain>();
+        form_->show();
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    }
+
+    void cleanup() {
+        form_.reset();
+        QDir::setCurrent(previous_);
+        directory_.reset();
+    }
+
+    void verdictForPrimeAndNonPrime_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("verdict");
+        QTest::newRow("prime") << QByteArray("17\n") << QStringLiteral("Простое");
+        QTest::newRow("largest prime") << QByteArray("2147483647") << QStringLiteral("Простое");
+        QTest::newRow("non-prime") << QByteArray("513") << QStringLiteral("Не простое");
+        QTest::newRow("one") << QByteArray("1") << QStringLiteral("Не простое");
+    }
+
+    void verdictForPrimeAndNonPrime() {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, verdict);
+        WriteInput(input);
+        const Box box = Click();
+        QVERIFY(box.shown);
+        QCOMPARE(box.caption, Application->Title());
+        QCOMPARE(box.text, verdict);
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QCOMPARE(box.buttonCount, 1);
+        QVERIFY(box.okIsDefault);
+        QVERIFY(box.okIsEscape);
+        QVERIFY(box.mainWindowBlocked);
+        QVERIFY(box.inputOpenMeanwhile);
+        QVERIFY(!IsOpenByThisProcess(InputPath().toStdString()));
+    }
+
+    void verdictBoxAnswersEscapeAndItsCloseButton() {
+        WriteInput("4");
+        QCOMPARE(Click(Dismiss::kEscape).text, QStringLiteral("Не простое"));
+        QCOMPARE(Click(Dismiss::kCloseButton).text, QStringLiteral("Не простое"));
+        QVERIFY(form_->isVisible());
+    }
+
+    void missingFileShowsErrorThenFileIsFound() {
+        const Box error = Click();
+        QVERIFY(error.shown);
+        QCOMPARE(error.caption, Application->Title());
+        QCOMPARE(error.text, QStringLiteral("File not found."));
+        QCOMPARE(error.icon, QMessageBox::Critical);
+        QCOMPARE(error.buttonCount, 1);
+        QVERIFY(form_->isVisible());
+
+        WriteInput("17");
+        QCOMPARE(Click().text, QStringLiteral("Простое"));
+    }
+
+    void invalidNumberShowsErrorAndReleasesFile() {
+        WriteInput("17abc\n");
+        const Box error = Click();
+        QCOMPARE(error.text, QStringLiteral("Invalid numeric input."));
+        QCOMPARE(error.icon, QMessageBox::Critical);
+        QVERIFY(!IsOpenByThisProcess(InputPath().toStdString()));
+    }
+
+    void changedFileChangesTheNextVerdict() {
+        WriteInput("17");
+        QCOMPARE(Click().text, QStringLiteral("Простое"));
+        WriteInput("9");
+        QCOMPARE(Click().text, QStringLiteral("Не простое"));
+    }
+
+    void enterAndSpaceOnTheFocusedButtonRunTheCheck_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+
+    void enterAndSpaceOnTheFocusedButtonRunTheCheck() {
+        QFETCH(int, key);
+        WriteInput("17");
+        QVERIFY(form_->Button1->hasFocus());
+        const Box box = Open([&] { QTest::keyClick(form_->Button1, Qt::Key(key)); });
+        QCOMPARE(box.text, QStringLiteral("Простое"));
+        // The button has the focus again whenever the window is active again (there is no window
+        // manager here to hand activation back after the box).
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        QVERIFY(form_->Button1->hasFocus());
+    }
+
+    void windowIsLaidOutAsDescribed() {
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Простое или нет число"));
+        QCOMPARE(form_->pos(), QPoint(192, 107));
+        QCOMPARE(form_->size(), QSize(449, 284));
+        QCOMPARE(form_->minimumSize(), form_->maximumSize());
+        const Qt::WindowFlags flags = form_->windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(!form_->windowIcon().isNull());
+        QCOMPARE(form_->font().pointSize(), 8);
+
+        const QList<QWidget*> controls = form_->findChildren<QWidget*>();
+        QCOMPARE(controls.size(), 1);
+        QCOMPARE(controls.front(), form_->Button1);
+        QCOMPARE(form_->Button1->geometry(), QRect(178, 255, 75, 25));
+        QCOMPARE(form_->Button1->text(), QStringLiteral("Считать"));
+        QCOMPARE(form_->Button1->font(), form_->font());
+    }
+
+private:
+    QString InputPath() const { return directory_->filePath("in.txt"); }
+
+    void WriteInput(const QByteArray& bytes) const {
+        QFile file(InputPath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+
+    Box Click(Dismiss dismiss = Dismiss::kEnter) {
+        return Open([&] { QTest::mouseClick(form_->Button1, Qt::LeftButton); }, dismiss);
+    }
+
+    // Runs `act`; when a modal box opens meanwhile, records it and dismisses it as asked.
+    Box Open(const std::function<void()>& act, Dismiss dismiss = Dismiss::kEnter) {
+        Box seen;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            poll.stop();
+            seen.shown = true;
+            seen.caption = box->windowTitle();
+            seen.text = box->text();
+            seen.icon = box->icon();
+            seen.buttonCount = box->buttons().size();
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            seen.okIsDefault = ok && box->defaultButton() == ok;
+            seen.okIsEscape = ok && box->escapeButton() == ok;
+            seen.mainWindowBlocked = QApplication::activeModalWidget() != form_.get() &&
+                                     box->windowModality() == Qt::ApplicationModal;
+            seen.inputOpenMeanwhile = IsOpenByThisProcess(InputPath().toStdString());
+            switch (dismiss) {
+                case Dismiss::kEnter:
+                    QTest::keyClick(box, Qt::Key_Return);
+                    break;
+                case Dismiss::kEscape:
+                    QTest::keyClick(box, Qt::Key_Escape);
+                    break;
+                case Dismiss::kCloseButton:
+                    box->close();
+                    break;
+            }
+        });
+        // A box that nobody dismissed would hang the test: close it after a while instead.
+        QTimer::singleShot(10000, [] {
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        });
+        poll.start();
+        act();
+        poll.stop();
+        return seen;
+    }
+
+    std::unique_ptr<QTemporaryDir> directory_;
+    QString previous_;
+    std::unique_ptr<TfrmMain> form_;
+};
+
+int main(int argc, char** argv) {
+    TApplication application(argc, argv);
+    MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "MainWindowTest.moc"
