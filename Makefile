@@ -26,6 +26,7 @@ build-sanitize: deps
 
 bench: build
 	$(ROOT)/build/bench/check_bench
+	$(ROOT)/bench/startup.sh $(ROOT)/build/primecheck $(ROOT)/build/bench/bare_window
 
 format:
 	clang-format -i $(ROOT)/check/*.h $(ROOT)/check/*.cpp $(ROOT)/tests/*.h $(ROOT)/tests/*.cpp \
