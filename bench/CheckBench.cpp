@@ -147,10 +147,19 @@ public:
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-26s %16s %14s  baseline\n", "case", "ns per call", "x faster");
+        std::printf("\n%-36s %16s  %s\n", "case", "ns per call", "speed-up (baseline time / time)");
         for (const Row& row : rows_) {
-            std::printf("%-26s %16.1f %14.1f  %s\n", row.name.c_str(), row.nanoseconds,
+            std::printf("%-36s %16.1f  %.3g x %s", row.name.c_str(), row.nanoseconds,
                         row.baseline.nanoseconds / row.nanoseconds, row.baseline.name.c_str());
+            // The library a user would otherwise reach for, where the group has it.
+            const std::string group = row.name.substr(0, row.name.find('_'));
+            for (const Row& other : rows_) {
+                if (other.name == group + "_Flint" && other.name != row.name) {
+                    std::printf(", %.3g x %s", other.nanoseconds / row.nanoseconds,
+                                other.name.c_str());
+                }
+            }
+            std::printf("\n");
         }
     }
 

@@ -44,14 +44,15 @@ int TNumberFile::SkipWhile(Predicate skip) {
         const int byte = PeekByte();
         if (byte == kEndOfInput || !skip(byte)) return byte;
         // Run through the buffered bytes without the refill and end checks of PeekByte.
-        do {
-            ++position_;
-        } while (position_ < length_ && buffer_[position_] != kEndMark && skip(buffer_[position_]));
+        const unsigned char* next = buffer_.data() + position_ + 1;
+        const unsigned char* const end = buffer_.data() + length_;
+        while (next != end && *next != kEndMark && skip(*next)) ++next;
+        position_ = static_cast<std::size_t>(next - buffer_.data());
     }
 }
 
 std::int32_t TNumberFile::ReadInteger() {
-    int byte = SkipWhile(IsBlank);
+    int byte = SkipWhile([](int b) { return IsBlank(b); });
     if (byte == kEndOfInput) {
         // No number at all is an error, not a zero; a failed read keeps its own code.
         if (failure_ == 0) RecordFailure(io_code::kReadBeyondEnd);
