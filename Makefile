@@ -3,14 +3,15 @@
 ROOT := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build build-sanitize bench format pseudoprimes screenshots
+.PHONY: run test deps build build-sanitize windows bench format pseudoprimes screenshots
 
 run: build
 	$(ROOT)/build/primecheck
 
-test: build build-sanitize
+test: build build-sanitize windows
 	ctest --test-dir $(ROOT)/build --output-on-failure
 	ctest --test-dir $(ROOT)/build-sanitize --output-on-failure
+	ctest --test-dir $(ROOT)/build-win32 --output-on-failure
 
 deps:
 	$(ROOT)/tools/install-deps
@@ -23,6 +24,12 @@ build-sanitize: deps
 	cmake -S $(ROOT) -B $(ROOT)/build-sanitize -DCMAKE_BUILD_TYPE=Debug \
 	    -DPRIMECHECK_SANITIZE=ON -DPRIMECHECK_BENCHMARKS=OFF -DPRIMECHECK_GUI=ON
 	cmake --build $(ROOT)/build-sanitize -j $(JOBS)
+
+# The 32-bit Windows executable, build-win32/primecheck.exe, and its tests (run under Wine).
+windows: deps
+	cmake -S $(ROOT) -B $(ROOT)/build-win32 -DCMAKE_BUILD_TYPE=Release \
+	    -DCMAKE_TOOLCHAIN_FILE=$(ROOT)/cmake/i686-w64-mingw32.cmake
+	cmake --build $(ROOT)/build-win32 -j $(JOBS)
 
 bench: build
 	$(ROOT)/build/bench/check_bench

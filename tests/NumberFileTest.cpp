@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <string>
 
 #include "check/InOutError.h"
 #include "check/NumberFile.h"
 #include "tests/InputDirectory.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
-
-#include <filesystem>
 #endif
 
 namespace {
@@ -188,6 +189,42 @@ TEST_F(NumberFileErrors, ReadFailureKeepsItsOwnCodeAndMessage) {
         EXPECT_STREQ(error.what(), "I/O error 1005");
     }
     EXPECT_NO_THROW(file.Close());
+}
+#endif
+
+#ifdef _WIN32
+HANDLE OpenInput(const std::filesystem::path& path, DWORD access) {
+    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+TEST_F(NumberFileErrors, FileHeldOpenForWritingIsASharingViolation) {
+    WriteInput("17");
+    HANDLE writer = OpenInput(InputPath(), GENERIC_WRITE);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    TNumberFile file;
+    try {
+        file.Open();
+        ADD_FAILURE() << "opened a file that another program writes";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.ErrorCode(), ERROR_SHARING_VIOLATION);
+        EXPECT_STREQ(error.what(), "I/O error 32");
+    }
+    CloseHandle(writer);
+}
+
+TEST_F(NumberFileErrors, WhileOpenOthersMayReadButNotWrite) {
+    WriteInput("17");
+    TNumberFile file;
+    file.Open();
+    HANDLE reader = OpenInput(InputPath(), GENERIC_READ);
+    EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+    if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
+    HANDLE writer = OpenInput(InputPath(), GENERIC_WRITE);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+    file.Close();
 }
 #endif
 

@@ -1,0 +1,320 @@
+// Works primecheck.exe as a person would: starts it in a directory of its own, finds its windows,
+// presses "Считать", reads the box that opens and presses OK, and closes the window at the end.
+//   windows_end_to_end.exe PATH-TO-primecheck.exe
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/InputDirectory.h"
+
+namespace {
+
+std::wstring gProgram;  // the executable under test
+constexpr wchar_t kCaption[] = L"Простое или нет число";
+
+// The title the program derives from its file name "primecheck.exe".
+constexpr wchar_t kTitle[] = L"primecheck";
+
+std::wstring WindowText(HWND window) {
+    wchar_t text[512] = {};
+    GetWindowTextW(window, text, 512);
+    return text;
+}
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+// What a person sees in a message box.
+struct Box {
+    HWND handle = nullptr;
+    std::wstring caption;
+    std::wstring text;
+    HICON icon = nullptr;
+    int buttons = 0;
+    HWND ok = nullptr;
+};
+
+class Program : public InputDirectory {
+protected:
+    struct Search {
+        DWORD process;
+        const wchar_t* className;
+        const wchar_t* caption;
+        bool visible;
+        HWND found;
+    };
+
+    static BOOL CALLBACK Matches(HWND window, LPARAM parameter) {
+        auto& search = *reinterpret_cast<Search*>(parameter);
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == search.process && ClassOf(window) == search.className &&
+            WindowText(window) == search.caption && (!search.visible || IsWindowVisible(window))) {
+            search.found = window;
+            return FALSE;
+        }
+        return TRUE;
+    }
+
+    void TearDown() override {
+        if (process_.hProcess) {
+            TerminateProcess(process_.hProcess, 1);
+            CloseHandle(process_.hProcess);
+            CloseHandle(process_.hThread);
+        }
+        InputDirectory::TearDown();
+    }
+
+    // Starts the program in the test's directory, then waits for its main window.
+    void Start(WORD showCommand = SW_SHOWNORMAL, bool expectMainWindow = true) {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = showCommand;
+        std::wstring commandLine = L"\"" + gProgram + L"\"";
+        const std::wstring directory = std::filesystem::current_path().wstring();
+        ASSERT_TRUE(CreateProcessW(gProgram.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                   nullptr, directory.c_str(), &startup, &process_));
+        WaitForInputIdle(process_.hProcess, 10000);
+        if (expectMainWindow) {
+            main_ = WaitForWindow(L"TfrmMain", kCaption);
+            ASSERT_NE(main_, nullptr) << "the main window did not appear";
+            button_ = FindWindowExW(main_, nullptr, L"Button", L"Считать");
+            ASSERT_NE(button_, nullptr);
+        }
+    }
+
+    // The first window of the program's process of that class and caption that becomes visible
+    // within ten seconds, or null.
+    HWND WaitForWindow(const wchar_t* className, const wchar_t* caption,
+                       bool visible = true) const {
+        Search search{process_.dwProcessId, className, caption, visible, nullptr};
+        for (int attempt = 0; attempt < 200 && !search.found; ++attempt) {
+            EnumWindows(Matches, reinterpret_cast<LPARAM>(&search));
+            if (!search.found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return search.found;
+    }
+
+    // Presses "Считать" and reads the box that opens, without dismissing it.
+    Box ClickCheck() {
+        PostMessageW(button_, BM_CLICK, 0, 0);
+        return ReadBox();
+    }
+
+    Box ReadBox() const {
+        Box box;
+        box.handle = WaitForWindow(L"#32770", kTitle);
+        if (!box.handle) return box;
+        box.caption = WindowText(box.handle);
+        for (HWND child = GetWindow(box.handle, GW_CHILD); child;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            if (!IsWindowVisible(child)) continue;
+            const std::wstring kind = ClassOf(child);
+            const LONG style = GetWindowLongW(child, GWL_STYLE);
+            if (kind == L"Button") {
+                ++box.buttons;
+                if (WindowText(child) == L"OK") box.ok = child;
+            } else if (kind == L"Static" && (style & SS_TYPEMASK) == SS_ICON) {
+                box.icon = reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
+            } else if (kind == L"Static" && !WindowText(child).empty()) {
+                box.text = WindowText(child);
+            }
+        }
+        return box;
+    }
+
+    // Presses OK and waits until the box is gone.
+    void PressOk(const Box& box) const {
+        ASSERT_NE(box.ok, nullptr);
+        PostMessageW(box.ok, BM_CLICK, 0, 0);
+        for (int attempt = 0; attempt < 200 && IsWindow(box.handle); ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_FALSE(IsWindow(box.handle)) << "the box did not close";
+    }
+
+    // Closes the main window and returns the exit code the program ended with.
+    DWORD CloseAndWait() {
+        PostMessageW(main_, WM_CLOSE, 0, 0);
+        EXPECT_EQ(WaitForSingleObject(process_.hProcess, 10000), WAIT_OBJECT_0)
+            << "the program did not end when its window was closed";
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(process_.hProcess, &code);
+        return code;
+    }
+
+    PROCESS_INFORMATION process_{};
+    HWND main_ = nullptr;
+    HWND button_ = nullptr;
+};
+
+TEST_F(Program, WindowIsLaidOutAsDescribed) {
+    Start();
+    RECT frame{};
+    GetWindowRect(main_, &frame);
+    EXPECT_EQ(frame.left, 192);
+    EXPECT_EQ(frame.top, 107);
+    RECT client{};
+    GetClientRect(main_, &client);
+    EXPECT_EQ(client.right, 449);
+    EXPECT_EQ(client.bottom, 284);
+
+    RECT button{};
+    GetWindowRect(button_, &button);
+    MapWindowPoints(nullptr, main_, reinterpret_cast<POINT*>(&button), 2);
+    EXPECT_EQ(button.left, 178);
+    EXPECT_EQ(button.top, 255);
+    EXPECT_EQ(button.right - button.left, 75);
+    EXPECT_EQ(button.bottom - button.top, 25);
+
+    const LONG style = GetWindowLongW(main_, GWL_STYLE);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    EXPECT_FALSE(IsZoomed(main_));
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+// The icon group that the windows show: one image, 32 by 32 in 16 colours.
+TEST(ProgramFile, CarriesItsOwnIcon) {
+    HMODULE file = LoadLibraryExW(gProgram.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(file, nullptr);
+    HRSRC group = FindResourceW(file, L"MAINICON", MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+    ASSERT_NE(group, nullptr);
+    const auto* directory = static_cast<const BYTE*>(LockResource(LoadResource(file, group)));
+    ASSERT_NE(directory, nullptr);
+    // GRPICONDIR: reserved, type, count (16 bits each), then entries of width, height, colours.
+    const WORD count = *reinterpret_cast<const WORD*>(directory + 4);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(directory[6], 32);
+    EXPECT_EQ(directory[7], 32);
+    EXPECT_EQ(directory[8], 16);
+    FreeLibrary(file);
+}
+
+TEST_F(Program, HiddenApplicationWindowOwnsTheMainWindowAndCarriesTheTitle) {
+    Start();
+    HWND application = GetWindow(main_, GW_OWNER);
+    ASSERT_NE(application, nullptr);
+    EXPECT_EQ(WindowText(application), kTitle);
+    EXPECT_TRUE(IsWindowVisible(application));
+    RECT size{};
+    GetWindowRect(application, &size);
+    EXPECT_EQ(size.right - size.left, 0);
+    HMENU systemMenu = GetSystemMenu(application, FALSE);
+    for (UINT command : {SC_MAXIMIZE, SC_SIZE, SC_MOVE}) {
+        EXPECT_EQ(GetMenuState(systemMenu, command, MF_BYCOMMAND), static_cast<UINT>(-1))
+            << command;
+    }
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+TEST_F(Program, VerdictsForPrimeAndNonPrime) {
+    Start();
+    for (const auto& [input, verdict] :
+         {std::pair{"17", L"Простое"}, std::pair{"2147483647", L"Простое"},
+          std::pair{"513", L"Не простое"}, std::pair{"-1", L"Не простое"}}) {
+        WriteInput(input);
+        const Box box = ClickCheck();
+        ASSERT_NE(box.handle, nullptr) << input;
+        EXPECT_EQ(box.caption, kTitle);
+        EXPECT_EQ(box.text, verdict) << input;
+        EXPECT_EQ(box.icon, nullptr) << input;
+        EXPECT_EQ(box.buttons, 1);
+        EXPECT_FALSE(IsWindowEnabled(main_)) << "the main window takes input under the box";
+        EXPECT_TRUE(InputIsOpen()) << "the file was released before the verdict was dismissed";
+        PressOk(box);
+        EXPECT_FALSE(InputIsOpen());
+    }
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+struct ErrorCase {
+    const char* name;
+    const char* input;  // null: no input file
+    bool holdOpenForWriting;
+    const wchar_t* message;
+};
+
+class ProgramError : public Program, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(ProgramError, ShowsErrorBoxThenWindowStaysUsable) {
+    if (GetParam().input) WriteInput(GetParam().input);
+    HANDLE writer = INVALID_HANDLE_VALUE;
+    if (GetParam().holdOpenForWriting) {
+        writer = CreateFileW(InputPath().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    }
+    Start();
+    const Box error = ClickCheck();
+    ASSERT_NE(error.handle, nullptr);
+    EXPECT_EQ(error.caption, kTitle);
+    EXPECT_EQ(error.text, GetParam().message);
+    EXPECT_NE(error.icon, nullptr) << "the error box has no icon";
+    EXPECT_EQ(error.buttons, 1);
+    PressOk(error);
+    if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+
+    WriteInput("17");
+    const Box verdict = ClickCheck();
+    EXPECT_EQ(verdict.text, L"Простое");
+    PressOk(verdict);
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramError,
+    ::testing::Values(ErrorCase{"MissingFile", nullptr, false, L"File not found."},
+                      ErrorCase{"InvalidNumber", "17abc\r\n", false, L"Invalid numeric input."},
+                      ErrorCase{"NoNumber", "  \r\n", false, L"Read beyond end of file."},
+                      ErrorCase{"HeldOpenForWriting", "17", true, L"I/O error 32."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Program, ClosingRightAfterAnErrorEndsTheProgram) {
+    Start();
+    PressOk(ClickCheck());
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+TEST_F(Program, MaximisedShowStateOpensTheWindowMaximised) {
+    Start(SW_SHOWMAXIMIZED);
+    EXPECT_TRUE(IsZoomed(main_));
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+TEST_F(Program, MinimisedShowStateStartsMinimisedAndShowsTheWindowOnRestore) {
+    Start(SW_SHOWMINNOACTIVE, false);
+    HWND application = WaitForWindow(L"TApplication", kTitle);
+    ASSERT_NE(application, nullptr);
+    EXPECT_TRUE(IsIconic(application));
+    HWND hidden = WaitForWindow(L"TfrmMain", kCaption, false);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_FALSE(IsWindowVisible(hidden));
+
+    PostMessageW(application, WM_SYSCOMMAND, SC_RESTORE, 0);
+    main_ = WaitForWindow(L"TfrmMain", kCaption);
+    ASSERT_NE(main_, nullptr);
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: windows_end_to_end PATH-TO-primecheck.exe\n");
+        return 2;
+    }
+    gProgram = std::filesystem::absolute(argv[1]).wstring();
+    return RUN_ALL_TESTS();
+}
