@@ -286,6 +286,41 @@ TEST_F(Program, ClosingRightAfterAnErrorEndsTheProgram) {
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
+TEST_F(Program, FocusedButtonRunsTheCheckOnEnterAndSpace) {
+    Start();
+    WriteInput("17");
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof(gui);
+    ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(main_, nullptr), &gui));
+    EXPECT_EQ(gui.hwndFocus, button_);
+
+    for (WPARAM key : {VK_RETURN, VK_SPACE}) {
+        PostMessageW(button_, WM_KEYDOWN, key, 0);
+        PostMessageW(button_, WM_KEYUP, key, 0xC0000001);
+        const Box box = ReadBox();
+        EXPECT_EQ(box.text, L"Простое") << key;
+        PressOk(box);
+        ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(main_, nullptr), &gui));
+        EXPECT_EQ(gui.hwndFocus, button_) << "the button lost the focus to the box";
+    }
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+TEST_F(Program, MinimisingTheWindowMinimisesTheProgram) {
+    Start();
+    HWND application = GetWindow(main_, GW_OWNER);
+    PostMessageW(main_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    for (int attempt = 0; attempt < 100 && !IsIconic(application); ++attempt) Sleep(50);
+    EXPECT_TRUE(IsIconic(application));
+    EXPECT_FALSE(IsWindowVisible(main_));
+
+    PostMessageW(application, WM_SYSCOMMAND, SC_RESTORE, 0);
+    for (int attempt = 0; attempt < 100 && !IsWindowVisible(main_); ++attempt) Sleep(50);
+    EXPECT_TRUE(IsWindowVisible(main_));
+    EXPECT_FALSE(IsIconic(main_));
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
 TEST_F(Program, MaximisedShowStateOpensTheWindowMaximised) {
     Start(SW_SHOWMAXIMIZED);
     EXPECT_TRUE(IsZoomed(main_));
@@ -307,6 +342,40 @@ TEST_F(Program, MinimisedShowStateStartsMinimisedAndShowsTheWindowOnRestore) {
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
+// Run in a Wine prefix set to another pixel density (RunAtDpi.sh): the font follows the density,
+// and the client area and the button follow the font's text height against the designed 13
+// pixels, all by the same factor; the window's position is not scaled.
+TEST_F(Program, HighDpiScalesTheLayoutByTheTextHeight) {
+    HDC screen = GetDC(nullptr);
+    const int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    if (pixelsPerInch == 96) GTEST_SKIP() << "the screen has the designed density";
+
+    Start();
+    RECT frame{};
+    GetWindowRect(main_, &frame);
+    EXPECT_EQ(frame.left, 192);
+    EXPECT_EQ(frame.top, 107);
+
+    RECT client{};
+    GetClientRect(main_, &client);
+    RECT button{};
+    GetWindowRect(button_, &button);
+    MapWindowPoints(nullptr, main_, reinterpret_cast<POINT*>(&button), 2);
+    // The one text height that gives the client width must give every other size too.
+    int textHeight = 0;
+    for (int candidate = 14; candidate < 64 && !textHeight; ++candidate) {
+        if (MulDiv(449, candidate, 13) == client.right) textHeight = candidate;
+    }
+    ASSERT_NE(textHeight, 0) << "client width " << client.right << " is no scaling of 449";
+    EXPECT_EQ(client.bottom, MulDiv(284, textHeight, 13));
+    EXPECT_EQ(button.left, MulDiv(178, textHeight, 13));
+    EXPECT_EQ(button.top, MulDiv(255, textHeight, 13));
+    EXPECT_EQ(button.right - button.left, MulDiv(75, textHeight, 13));
+    EXPECT_EQ(button.bottom - button.top, MulDiv(25, textHeight, 13));
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -315,6 +384,7 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "usage: windows_end_to_end PATH-TO-primecheck.exe\n");
         return 2;
     }
+    SetProcessDPIAware();  // read the screen's real density, not a virtual 96
     gProgram = std::filesystem::absolute(argv[1]).wstring();
     return RUN_ALL_TESTS();
 }

@@ -139,8 +139,12 @@ int TApplication::Run() {
     return static_cast<int>(message.wParam);
 }
 
+void TApplication::Minimize() {
+    ShowWindow(handle_, SW_MINIMIZE);
+    if (mainForm_) ShowWindow(mainForm_->Handle(), SW_HIDE);
+}
+
 void TApplication::ShowMainForm(int showCommand) {
-    mainFormShown_ = true;
     ShowWindow(mainForm_->Handle(), showCommand);
     SetForegroundWindow(mainForm_->Handle());
 }
@@ -164,9 +168,11 @@ LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT message, WPARAM wPar
     HWND main = self && self->mainForm_ ? self->mainForm_->Handle() : nullptr;
     switch (message) {
         case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == SC_RESTORE && self && !self->mainFormShown_ && main) {
+            // Restoring the program brings back the main window, which was hidden while it was
+            // minimised, or not yet shown when it started minimised.
+            if ((wParam & 0xFFF0) == SC_RESTORE && main) {
                 const LRESULT result = DefWindowProcW(window, message, wParam, lParam);
-                self->ShowMainForm(SW_SHOWNORMAL);
+                self->ShowMainForm(SW_SHOW);
                 return result;
             }
             break;
@@ -306,7 +312,7 @@ LRESULT TForm::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SYSCOMMAND:
             // Minimising the main window minimises the program: its task bar button stands for it.
             if ((wParam & 0xFFF0) == SC_MINIMIZE && isMain) {
-                ShowWindow(Application->Handle(), SW_MINIMIZE);
+                Application->Minimize();
                 return 0;
             }
             break;

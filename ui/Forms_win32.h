@@ -73,6 +73,9 @@ public:
     const std::wstring& Title() const { return title_; }
     TForm* MainForm() const { return mainForm_.get(); }
 
+    // Minimises the program to its task bar button; restoring it shows the main window again.
+    void Minimize();
+
     // Shows a modal message box captioned with the title, with no icon and one OK button.
     void ShowMessage(std::string_view text) const;
     // Shows the error in a modal error box; the program goes on.
@@ -87,7 +90,6 @@ private:
     std::wstring title_;
     HWND handle_ = nullptr;
     std::unique_ptr<TForm> mainForm_;
-    bool mainFormShown_ = false;
 };
 
 extern TApplication* Application;
