@@ -151,10 +151,10 @@ public:
         for (const Row& row : rows_) {
             std::printf("%-36s %16.1f  %.3g x %s", row.name.c_str(), row.nanoseconds,
                         row.baseline.nanoseconds / row.nanoseconds, row.baseline.name.c_str());
-            // The library a user would otherwise reach for, where the group has it.
+            // IsPrime against the library a user would otherwise reach for, too.
             const std::string group = row.name.substr(0, row.name.find('_'));
             for (const Row& other : rows_) {
-                if (other.name == group + "_Flint" && other.name != row.name) {
+                if (row.name == group + "_IsPrime" && other.name == group + "_Flint") {
                     std::printf(", %.3g x %s", other.nanoseconds / row.nanoseconds,
                                 other.name.c_str());
                 }
