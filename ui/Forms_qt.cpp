@@ -17,12 +17,14 @@ TApplication::TApplication(int& argc, char** argv)
 }
 
 TApplication::~TApplication() {
-    mainForm_.reset();
+    mainForm_ = nullptr;
+    forms_.clear();
     if (Application == this) Application = nullptr;
 }
 
 void TApplication::Adopt(TForm* form) {
-    if (!mainForm_) mainForm_.reset(form);
+    forms_.emplace_back(form);
+    if (!mainForm_) mainForm_ = form;
 }
 
 int TApplication::Run() {

@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 class TForm;
 
@@ -20,7 +21,7 @@ public:
     ~TApplication();
 
     void Initialize() {}  // everything is ready once the object exists
-    // Creates a window; the first one created becomes the main window, owned by the application.
+    // Creates a window, owned by the application; the first one created becomes the main window.
     template <class Form>
     void CreateForm(Form*& reference) {
         reference = new Form();
@@ -30,7 +31,7 @@ public:
     int Run();
 
     const QString& Title() const { return title_; }
-    TForm* MainForm() const { return mainForm_.get(); }
+    TForm* MainForm() const { return mainForm_; }
 
     // Shows a modal message box captioned with the title; returns when the user dismissed it.
     void ShowMessage(std::string_view text) const;
@@ -42,7 +43,8 @@ private:
 
     QApplication app_;
     QString title_;
-    std::unique_ptr<TForm> mainForm_;
+    std::vector<std::unique_ptr<TForm>> forms_;
+    TForm* mainForm_ = nullptr;
 };
 
 extern TApplication* Application;

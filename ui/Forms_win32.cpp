@@ -110,7 +110,8 @@ TApplication::TApplication(HINSTANCE instance)
 }
 
 TApplication::~TApplication() {
-    mainForm_.reset();
+    mainForm_ = nullptr;
+    forms_.clear();
     if (handle_) DestroyWindow(handle_);
     if (Application == this) Application = nullptr;
 }

@@ -57,12 +57,12 @@ public:
     TApplication& operator=(const TApplication&) = delete;
 
     void Initialize() {}  // everything is ready once the object exists
-    // Creates a window; the first one created becomes the main window, owned by the application.
+    // Creates a window, owned by the application; the first one created becomes the main window.
     template <class Form>
     void CreateForm(Form*& reference) {
-        auto form = std::make_unique<Form>();
-        reference = form.get();
-        if (!mainForm_) mainForm_ = std::move(form);
+        reference = new Form();
+        forms_.emplace_back(reference);
+        if (!mainForm_) mainForm_ = reference;
     }
     // Shows the main window in the state the program was started with and processes messages
     // until it is closed; returns the exit code.
@@ -71,7 +71,7 @@ public:
     HINSTANCE Instance() const { return instance_; }
     HWND Handle() const { return handle_; }
     const std::wstring& Title() const { return title_; }
-    TForm* MainForm() const { return mainForm_.get(); }
+    TForm* MainForm() const { return mainForm_; }
 
     // Minimises the program to its task bar button; restoring it shows the main window again.
     void Minimize();
@@ -89,7 +89,8 @@ private:
     HINSTANCE instance_;
     std::wstring title_;
     HWND handle_ = nullptr;
-    std::unique_ptr<TForm> mainForm_;
+    std::vector<std::unique_ptr<TForm>> forms_;
+    TForm* mainForm_ = nullptr;
 };
 
 extern TApplication* Application;
