@@ -52,7 +52,7 @@ int TNumberFile::SkipWhile(Predicate skip) {
 }
 
 std::int32_t TNumberFile::ReadInteger() {
-    int byte = SkipWhile([](int b) { return IsBlank(b); });
+    int byte = SkipWhile(IsBlank);
     if (byte == kEndOfInput) {
         // No number at all is an error, not a zero; a failed read keeps its own code.
         if (failure_ == 0) RecordFailure(io_code::kReadBeyondEnd);

@@ -151,6 +151,23 @@ protected:
         return code;
     }
 
+    // Where the main window and its button are: the frame on the screen, the client area's size,
+    // and the button within the client area.
+    struct Layout {
+        RECT frame{};
+        RECT client{};
+        RECT button{};
+    };
+
+    Layout MeasureLayout() const {
+        Layout layout;
+        GetWindowRect(main_, &layout.frame);
+        GetClientRect(main_, &layout.client);
+        GetWindowRect(button_, &layout.button);
+        MapWindowPoints(nullptr, main_, reinterpret_cast<POINT*>(&layout.button), 2);
+        return layout;
+    }
+
     PROCESS_INFORMATION process_{};
     HWND main_ = nullptr;
     HWND button_ = nullptr;
@@ -158,18 +175,11 @@ protected:
 
 TEST_F(Program, WindowIsLaidOutAsDescribed) {
     Start();
-    RECT frame{};
-    GetWindowRect(main_, &frame);
+    const auto [frame, client, button] = MeasureLayout();
     EXPECT_EQ(frame.left, 192);
     EXPECT_EQ(frame.top, 107);
-    RECT client{};
-    GetClientRect(main_, &client);
     EXPECT_EQ(client.right, 449);
     EXPECT_EQ(client.bottom, 284);
-
-    RECT button{};
-    GetWindowRect(button_, &button);
-    MapWindowPoints(nullptr, main_, reinterpret_cast<POINT*>(&button), 2);
     EXPECT_EQ(button.left, 178);
     EXPECT_EQ(button.top, 255);
     EXPECT_EQ(button.right - button.left, 75);
@@ -352,16 +362,9 @@ TEST_F(Program, HighDpiScalesTheLayoutByTheTextHeight) {
     if (pixelsPerInch == 96) GTEST_SKIP() << "the screen has the designed density";
 
     Start();
-    RECT frame{};
-    GetWindowRect(main_, &frame);
+    const auto [frame, client, button] = MeasureLayout();
     EXPECT_EQ(frame.left, 192);
     EXPECT_EQ(frame.top, 107);
-
-    RECT client{};
-    GetClientRect(main_, &client);
-    RECT button{};
-    GetWindowRect(button_, &button);
-    MapWindowPoints(nullptr, main_, reinterpret_cast<POINT*>(&button), 2);
     // The one text height that gives the client width must give every other size too.
     int textHeight = 0;
     for (int candidate = 14; candidate < 64 && !textHeight; ++candidate) {
