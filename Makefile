@@ -1,35 +1,59 @@
-# make run   installs what is missing, builds, and starts primecheck in the current directory
-# make test  installs what is missing, builds, and runs every test
+# make run   installs what the program needs, builds it, and starts it in the current directory
+# make test  installs the rest, builds every tree, and runs every test
 ROOT := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
 JOBS ?= $(shell nproc)
+DEPS := $(ROOT)/tools/install-deps
+CONFIGURE := cmake -S $(ROOT) -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: run test deps build build-sanitize windows bench format pseudoprimes screenshots
+.PHONY: run program test build build-sanitize build-montgomery32 windows win32 win64 bench \
+    format pseudoprimes screenshots
 
-run: build
+run: program
 	$(ROOT)/build/primecheck
 
-test: build build-sanitize windows
+# The program alone, without its tests and benchmarks.
+program:
+	$(DEPS) program
+	$(CONFIGURE) -B $(ROOT)/build -DBUILD_TESTING=OFF -DPRIMECHECK_BENCHMARKS=OFF
+	cmake --build $(ROOT)/build -j $(JOBS) --target primecheck
+
+# The 32-bit Windows tests run only where the machine can execute 32-bit code; elsewhere ctest
+# reports them as skipped, and says why.
+test: build build-sanitize build-montgomery32 windows
 	ctest --test-dir $(ROOT)/build --output-on-failure
 	ctest --test-dir $(ROOT)/build-sanitize --output-on-failure
+	ctest --test-dir $(ROOT)/build-montgomery32 --output-on-failure
+	ctest --test-dir $(ROOT)/build-win64 --output-on-failure
 	ctest --test-dir $(ROOT)/build-win32 --output-on-failure
+	@sort -u $(ROOT)/build-win32/Testing/Temporary/LastTest.log | sed -n 's/^SKIPPED: /build-win32: skipped: /p'
 
-deps:
-	$(ROOT)/tools/install-deps
-
-build: deps
-	cmake -S $(ROOT) -B $(ROOT)/build -DCMAKE_BUILD_TYPE=Release -DPRIMECHECK_GUI=ON
+build:
+	$(DEPS) program tests bench
+	$(CONFIGURE) -B $(ROOT)/build -DBUILD_TESTING=ON -DPRIMECHECK_BENCHMARKS=ON
 	cmake --build $(ROOT)/build -j $(JOBS)
 
-build-sanitize: deps
+build-sanitize:
+	$(DEPS) program tests
 	cmake -S $(ROOT) -B $(ROOT)/build-sanitize -DCMAKE_BUILD_TYPE=Debug \
-	    -DPRIMECHECK_SANITIZE=ON -DPRIMECHECK_BENCHMARKS=OFF -DPRIMECHECK_GUI=ON
+	    -DPRIMECHECK_SANITIZE=ON -DPRIMECHECK_BENCHMARKS=OFF
 	cmake --build $(ROOT)/build-sanitize -j $(JOBS)
 
-# The 32-bit Windows executable, build-win32/primecheck.exe, and its tests (run under Wine).
-windows: deps
-	cmake -S $(ROOT) -B $(ROOT)/build-win32 -DCMAKE_BUILD_TYPE=Release \
-	    -DCMAKE_TOOLCHAIN_FILE=$(ROOT)/cmake/i686-w64-mingw32.cmake
-	cmake --build $(ROOT)/build-win32 -j $(JOBS)
+# The core alone with the 32-bit arithmetic of the shipped Windows program, proven natively.
+build-montgomery32:
+	$(DEPS) program tests
+	$(CONFIGURE) -B $(ROOT)/build-montgomery32 -DPRIMECHECK_MONTGOMERY32=ON \
+	    -DPRIMECHECK_GUI=OFF -DPRIMECHECK_BENCHMARKS=OFF
+	cmake --build $(ROOT)/build-montgomery32 -j $(JOBS)
+
+# build-win32/primecheck.exe is the program that ships; build-win64 is the same source for
+# x86-64, whose tests run under 64-bit Wine on any x86-64 machine.
+windows: win32 win64
+
+win32 win64: win%:
+	$(DEPS) windows
+	$(CONFIGURE) -B $(ROOT)/build-$@ \
+	    -DCMAKE_TOOLCHAIN_FILE=$(ROOT)/cmake/$(if $(filter 32,$*),i686,x86_64)-w64-mingw32.cmake
+	cmake --build $(ROOT)/build-$@ -j $(JOBS)
 
 bench: build
 	$(ROOT)/build/bench/check_bench
@@ -45,5 +69,6 @@ pseudoprimes: build
 	$(ROOT)/build/find_base2_pseudoprimes > $(ROOT)/check/Base2Pseudoprimes.inc
 
 # Retakes the README's screenshots on a virtual display.
-screenshots: build
+screenshots: program
+	$(DEPS) screenshots
 	$(ROOT)/tests/EndToEnd.sh $(ROOT)/build/primecheck $(ROOT)/docs/screenshots

@@ -2,13 +2,19 @@
 
 namespace {
 
-// Multiplication modulo an odd n < 2^31 in Montgomery form, which needs no division. With a
-// 128-bit product at hand R = 2^64: a product of two residues then fits in one word and the
-// reduction is three multiplications long. Otherwise R = 2^32.
+// With a 128-bit product at hand R = 2^64, otherwise (as on i686) R = 2^32.
+// PRIMECHECK_MONTGOMERY32 forces R = 2^32 so that variant can be proven on any machine.
+#if defined(__SIZEOF_INT128__) && !defined(PRIMECHECK_MONTGOMERY32)
+#define PRIMECHECK_MONTGOMERY64 1
+#endif
+
+// Multiplication modulo an odd n < 2^31 in Montgomery form, which needs no division. With
+// R = 2^64 a product of two residues fits in one word and the reduction is three multiplications
+// long.
 // Residues are kept in (0, n], n standing for 0, so each has one form and compares with ==.
 class Montgomery {
 public:
-#ifdef __SIZEOF_INT128__
+#ifdef PRIMECHECK_MONTGOMERY64
     using Word = std::uint64_t;
 #else
     using Word = std::uint32_t;
@@ -35,7 +41,7 @@ private:
 
     Word Normalise(Word x) const { return x > n_ ? x - n_ : x; }
 
-#ifdef __SIZEOF_INT128__
+#ifdef PRIMECHECK_MONTGOMERY64
     // t * 2^-64 mod n for t < 2^64: with m = t * n^-1, the low words of t and m * n cancel, so the
     // result is minus the high word of m * n.
     Word Reduce(std::uint64_t t) const {
@@ -78,3 +84,5 @@ bool IsStrongProbablePrimeBase2(std::uint32_t n) {
     }
     return false;
 }
+
+int MontgomeryRadixBits() { return static_cast<int>(sizeof(Montgomery::Word) * 8); }

@@ -7,3 +7,7 @@
 // For odd n >= 3: false means n is certainly composite; true means n is prime or one of the
 // composites listed in Base2Pseudoprimes.inc.
 bool IsStrongProbablePrimeBase2(std::uint32_t n);
+
+// The bits of the Montgomery radix R that the test computes with: 64, or 32 on machines without a
+// 128-bit product and where PRIMECHECK_MONTGOMERY32 asks for it.
+int MontgomeryRadixBits();

@@ -24,6 +24,16 @@ fail() {
     exit 1
 }
 
+# Runs a command every tenth of a second until it succeeds, for up to a minute: a busy machine can
+# be slow, and every wait ends as soon as it can.
+wait_until() {
+    local deadline=$((SECONDS + 60))
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
 # A display of our own, then the window manager on it.
 exec {displayfd}<> <(:)
 Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
@@ -32,28 +42,20 @@ read -r -t 10 display <&"$displayfd" || fail "Xvfb did not start"
 export DISPLAY=":$display"
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
+window_manager_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wait_until window_manager_runs || fail "the window manager did not start"
 
-# Prints the id of the first window named exactly $1, waiting up to 10 seconds for it.
+shown() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+not_shown() { ! shown "$1"; }
+
+# Prints the id of the first window named exactly $1, once it shows.
 wait_for_window() {
-    for _ in $(seq 100); do
-        local id
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) || true
-        [ -n "$id" ] && { echo "$id"; return; }
-        sleep 0.1
-    done
-    fail "no window named '$1' appeared"
+    wait_until shown "$1" || fail "no window named '$1' appeared"
+    xdotool search --onlyvisible --name "^$1\$" | head -1
 }
 
 wait_until_gone() {
-    for _ in $(seq 100); do
-        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    fail "window '$1' did not go away"
+    wait_until not_shown "$1" || fail "window '$1' did not go away"
 }
 
 shoot() {
@@ -113,11 +115,8 @@ xdotool windowactivate --sync "$box" key Return
 wait_until_gone "$title"
 
 wmctrl -c "$caption"
-for _ in $(seq 100); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$program_pid" 2>/dev/null && fail "the program did not end when its window was closed"
+ended() { ! kill -0 "$program_pid" 2>/dev/null; }
+wait_until ended || fail "the program did not end when its window was closed"
 status=0
 wait "$program_pid" || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with exit code $status"

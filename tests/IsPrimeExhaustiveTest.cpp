@@ -4,14 +4,20 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "check/IsPrime.h"
+#include "check/StrongProbablePrime.h"
 #include "tools/SegmentedSieve.h"
 
 namespace {
 
 TEST(IsPrimeExhaustive, AgreesWithSieveOnEveryNonNegativeInt32) {
+#if defined(PRIMECHECK_MONTGOMERY32) || !defined(__SIZEOF_INT128__)
+    ASSERT_EQ(MontgomeryRadixBits(), 32) << "this build must prove the 32-bit arithmetic";
+#endif
+    std::printf("Montgomery arithmetic with R = 2^%d\n", MontgomeryRadixBits());
     std::atomic<std::int64_t> wrong{-1};
     sieve::ForEachSegment([&](std::int64_t begin, const std::vector<char>& isPrime) {
         for (std::size_t i = 0; i < isPrime.size(); ++i) {

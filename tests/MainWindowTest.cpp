@@ -16,6 +16,9 @@
 
 namespace {
 
+// The longest wait for the window or a box: a busy machine can be slow.
+constexpr int kPatienceMs = 60000;
+
 // What a person sees in the box that a click opens.
 struct Box {
     bool shown = false;
@@ -45,7 +48,7 @@ private slots:
         form_ = std::make_unique<TfrmMain>();
         form_->show();
         form_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        QVERIFY(QTest::qWaitForWindowActive(form_.get(), kPatienceMs));
     }
 
     void cleanup() {
@@ -131,7 +134,7 @@ private slots:
         // The button has the focus again whenever the window is active again (there is no window
         // manager here to hand activation back after the box).
         form_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        QVERIFY(QTest::qWaitForWindowActive(form_.get(), kPatienceMs));
         QVERIFY(form_->Button1->hasFocus());
     }
 
@@ -202,7 +205,7 @@ private:
             }
         });
         // A box that nobody dismissed would hang the test: close it after a while instead.
-        QTimer::singleShot(10000, [] {
+        QTimer::singleShot(kPatienceMs, [] {
             if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
         });
         poll.start();

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -18,6 +19,21 @@ constexpr wchar_t kCaption[] = L"Простое или нет число";
 
 // The title the program derives from its file name "primecheck.exe".
 constexpr wchar_t kTitle[] = L"primecheck";
+
+// How long to wait for what the program does in answer to a message. Wine can take seconds to
+// deliver a message to another process on a busy machine; every wait ends as soon as it can.
+constexpr auto kPatience = std::chrono::seconds(60);
+constexpr DWORD kPatienceMs = 60000;
+
+// Polls `done` until it holds or the patience runs out; returns its last answer.
+bool WaitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
 
 std::wstring WindowText(HWND window) {
     wchar_t text[512] = {};
@@ -82,7 +98,7 @@ protected:
         const std::wstring directory = std::filesystem::current_path().wstring();
         ASSERT_TRUE(CreateProcessW(gProgram.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
                                    nullptr, directory.c_str(), &startup, &process_));
-        WaitForInputIdle(process_.hProcess, 10000);
+        WaitForInputIdle(process_.hProcess, kPatienceMs);
         if (expectMainWindow) {
             main_ = WaitForWindow(L"TfrmMain", kCaption);
             ASSERT_NE(main_, nullptr) << "the main window did not appear";
@@ -92,14 +108,14 @@ protected:
     }
 
     // The first window of the program's process of that class and caption that becomes visible
-    // within ten seconds, or null.
+    // in time, or null.
     HWND WaitForWindow(const wchar_t* className, const wchar_t* caption,
                        bool visible = true) const {
         Search search{process_.dwProcessId, className, caption, visible, nullptr};
-        for (int attempt = 0; attempt < 200 && !search.found; ++attempt) {
+        WaitUntil([&] {
             EnumWindows(Matches, reinterpret_cast<LPARAM>(&search));
-            if (!search.found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+            return search.found != nullptr;
+        });
         return search.found;
     }
 
@@ -135,16 +151,13 @@ protected:
     void PressOk(const Box& box) const {
         ASSERT_NE(box.ok, nullptr);
         PostMessageW(box.ok, BM_CLICK, 0, 0);
-        for (int attempt = 0; attempt < 200 && IsWindow(box.handle); ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ASSERT_FALSE(IsWindow(box.handle)) << "the box did not close";
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box.handle); })) << "the box did not close";
     }
 
     // Closes the main window and returns the exit code the program ended with.
     DWORD CloseAndWait() {
         PostMessageW(main_, WM_CLOSE, 0, 0);
-        EXPECT_EQ(WaitForSingleObject(process_.hProcess, 10000), WAIT_OBJECT_0)
+        EXPECT_EQ(WaitForSingleObject(process_.hProcess, kPatienceMs), WAIT_OBJECT_0)
             << "the program did not end when its window was closed";
         DWORD code = STILL_ACTIVE;
         GetExitCodeProcess(process_.hProcess, &code);
@@ -243,7 +256,7 @@ TEST_F(Program, VerdictsForPrimeAndNonPrime) {
         EXPECT_FALSE(IsWindowEnabled(main_)) << "the main window takes input under the box";
         EXPECT_TRUE(InputIsOpen()) << "the file was released before the verdict was dismissed";
         PressOk(box);
-        EXPECT_FALSE(InputIsOpen());
+        EXPECT_TRUE(WaitUntil([&] { return !InputIsOpen(); })) << "the file was not released";
     }
     EXPECT_EQ(CloseAndWait(), 0u);
 }
@@ -310,8 +323,10 @@ TEST_F(Program, FocusedButtonRunsTheCheckOnEnterAndSpace) {
         const Box box = ReadBox();
         EXPECT_EQ(box.text, L"Простое") << key;
         PressOk(box);
-        ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(main_, nullptr), &gui));
-        EXPECT_EQ(gui.hwndFocus, button_) << "the button lost the focus to the box";
+        EXPECT_TRUE(WaitUntil([&] {
+            return GetGUIThreadInfo(GetWindowThreadProcessId(main_, nullptr), &gui) &&
+                   gui.hwndFocus == button_;
+        })) << "the button lost the focus to the box";
     }
     EXPECT_EQ(CloseAndWait(), 0u);
 }
@@ -320,13 +335,11 @@ TEST_F(Program, MinimisingTheWindowMinimisesTheProgram) {
     Start();
     HWND application = GetWindow(main_, GW_OWNER);
     PostMessageW(main_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    for (int attempt = 0; attempt < 100 && !IsIconic(application); ++attempt) Sleep(50);
-    EXPECT_TRUE(IsIconic(application));
-    EXPECT_FALSE(IsWindowVisible(main_));
+    EXPECT_TRUE(WaitUntil([&] { return IsIconic(application) != FALSE; }));
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(main_) == FALSE; }));
 
     PostMessageW(application, WM_SYSCOMMAND, SC_RESTORE, 0);
-    for (int attempt = 0; attempt < 100 && !IsWindowVisible(main_); ++attempt) Sleep(50);
-    EXPECT_TRUE(IsWindowVisible(main_));
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(main_) != FALSE; }));
     EXPECT_FALSE(IsIconic(main_));
     EXPECT_EQ(CloseAndWait(), 0u);
 }
@@ -341,7 +354,7 @@ TEST_F(Program, MinimisedShowStateStartsMinimisedAndShowsTheWindowOnRestore) {
     Start(SW_SHOWMINNOACTIVE, false);
     HWND application = WaitForWindow(L"TApplication", kTitle);
     ASSERT_NE(application, nullptr);
-    EXPECT_TRUE(IsIconic(application));
+    EXPECT_TRUE(WaitUntil([&] { return IsIconic(application) != FALSE; }));
     HWND hidden = WaitForWindow(L"TfrmMain", kCaption, false);
     ASSERT_NE(hidden, nullptr);
     EXPECT_FALSE(IsWindowVisible(hidden));

@@ -1,0 +1,30 @@
+#!/bin/sh
+# Checks the executable that ships, without running it: a PE32 Windows GUI program for the Intel
+# 386 that imports nothing but Windows' own DLLs, so it runs on any Windows as a single file.
+#   CheckShippedExecutable.sh OBJDUMP EXECUTABLE
+set -eu
+objdump=$1
+executable=$2
+headers=$("$objdump" -p "$executable")
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+printf '%s\n' "$headers" | grep -q 'file format pei-i386' || fail "not an Intel 386 PE file"
+printf '%s\n' "$headers" | grep -Eq '^Magic[[:space:]]+010b[[:space:]]+\(PE32\)' || fail "not PE32"
+printf '%s\n' "$headers" | grep -Eq '^Subsystem[[:space:]]+00000002' || fail "not a GUI program"
+
+# The DLLs present on every Windows that the program may use.
+windows_dlls="advapi32.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll
+    oleaut32.dll shell32.dll shlwapi.dll user32.dll uxtheme.dll version.dll"
+imports=$(printf '%s\n' "$headers" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
+[ -n "$imports" ] || fail "no imports found"
+for dll in $imports; do
+    case " $(echo $windows_dlls) " in
+        *" $dll "*) ;;
+        *) fail "imports $dll, which Windows does not have" ;;
+    esac
+done
+echo "shipped executable: PE32 GUI for i386, imports $(echo $imports)"
