@@ -121,13 +121,11 @@ TForm::TForm(QWidget* parent) : QWidget(parent) { ApplyFrame(); }
 void TForm::setLeft(int left) {
     position_.setX(left);
     positioned_ = true;
-    move(position_);  // right at scale 1; PlaceFrame sets it in device pixels
 }
 
 void TForm::setTop(int top) {
     position_.setY(top);
     positioned_ = true;
-    move(position_);
 }
 
 void TForm::setIcon(const QString& pngFile) {
@@ -139,19 +137,31 @@ void TForm::setIcon(const QString& pngFile) {
     setWindowIcon(QPixmap::fromImage(reader.read()));
 }
 
+// The form's position is in device pixels, but Qt scales a window's position by the screen's
+// density or scale factor along with its size. Before the window is created, it is given the
+// position in Qt's coordinates that comes nearest; a window manager may place a window only once.
+void TForm::setVisible(bool visible) {
+    if (visible && positioned_ && !testAttribute(Qt::WA_WState_Created)) {
+        const qreal scale = screen()->devicePixelRatio();
+        move(qRound(position_.x() / scale), qRound(position_.y() / scale));
+    }
+    QWidget::setVisible(visible);
+}
+
 void TForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (positioned_ && !placed_) PlaceFrame();
     placed_ = true;
 }
 
-// Qt scales a window's position by the screen's density or scale factor along with its size, and
-// its coordinates cannot name every device pixel. The window is created but not yet mapped: its
-// frame is put at the form's position in device pixels, and the widget is given the geometry Qt
-// derives from that, so that showing it does not move it back.
+// Where Qt's coordinates cannot name the form's position (at a scale factor of 2, no whole number
+// doubles to 107), the window, created but not yet mapped, has its frame put there in device
+// pixels, and the widget is given the geometry Qt derives from that, so that showing it does not
+// move it back.
 void TForm::PlaceFrame() {
     QPlatformWindow* native = windowHandle()->handle();
     QRect geometry = native->geometry();
+    if (geometry.topLeft() == position_) return;
     geometry.moveTopLeft(position_);
     native->setGeometry(geometry);
     setGeometry(windowHandle()->geometry());

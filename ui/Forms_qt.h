@@ -95,6 +95,8 @@ public:
     void setBorderIcons(TBorderIcons icons);
     void setIcon(const QString& pngFile);
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
