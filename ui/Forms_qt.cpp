@@ -1,6 +1,8 @@
 #include "ui/Forms_qt.h"
 
+#include <limits.h>
 #include <qpa/qplatformwindow.h>
+#include <unistd.h>
 
 #include <QGridLayout>
 #include <QImageReader>
@@ -10,8 +12,6 @@
 #include <QScreen>
 #include <QSpacerItem>
 #include <QWindow>
-#include <filesystem>
-#include <system_error>
 
 #include "ui/ShellText.h"
 
@@ -19,11 +19,14 @@ TApplication* Application = nullptr;
 
 namespace {
 
-// The bytes of the running executable's path, as Linux gives them; argv[0] where it cannot.
+// The bytes of the running executable's path, as Linux gives them; argv[0] where it cannot. (The C
+// library's readlink: std::filesystem's would cost every start-up some 200 KB of libstdc++ pages.)
 std::string ExecutablePath(const char* argv0) {
-    std::error_code error;
-    std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string(argv0 ? argv0 : "") : path.native();
+    std::string path(PATH_MAX, '\0');
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+    if (length < 0 || static_cast<std::size_t>(length) == path.size()) return argv0 ? argv0 : "";
+    path.resize(static_cast<std::size_t>(length));
+    return path;
 }
 
 }  // namespace
