@@ -142,7 +142,8 @@ void TForm::setIcon(const QString& pngFile) {
 
 // The form's position is in device pixels, but Qt scales a window's position by the screen's
 // density or scale factor along with its size. Before the window is created, it is given the
-// position in Qt's coordinates that comes nearest; a window manager may place a window only once.
+// position in Qt's coordinates that comes nearest, so that it is mostly created in place: some
+// window managers (weston's for Xwayland) misplace a window that is moved before it is first shown.
 void TForm::setVisible(bool visible) {
     if (visible && positioned_ && !testAttribute(Qt::WA_WState_Created)) {
         const qreal scale = screen()->devicePixelRatio();
