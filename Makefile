@@ -68,7 +68,8 @@ pseudoprimes: build
 	cmake --build $(ROOT)/build --target find_base2_pseudoprimes
 	$(ROOT)/build/find_base2_pseudoprimes > $(ROOT)/check/Base2Pseudoprimes.inc
 
-# Retakes the README's screenshots on a virtual display.
+# Retakes the README's screenshots on a virtual display, at 96 and at 144 dpi.
 screenshots: program
 	$(DEPS) screenshots
-	$(ROOT)/tests/EndToEnd.sh $(ROOT)/build/primecheck $(ROOT)/docs/screenshots
+	$(ROOT)/tests/EndToEnd.sh -o $(ROOT)/docs/screenshots $(ROOT)/build/primecheck
+	$(ROOT)/tests/EndToEnd.sh -d 144 -o $(ROOT)/docs/screenshots $(ROOT)/build/primecheck

@@ -1,15 +1,40 @@
 #!/bin/bash
 # Works the built program as a person would, on a virtual X display with a real window manager:
-# the window appears with its caption at its place and size, a click opens a box captioned with
-# the application title, Enter dismisses it, and closing the window ends the process with 0.
-#   EndToEnd.sh PROGRAM [SCREENSHOT_DIR]
+# the window appears with its caption, its frame at 192,107 in device pixels and its client area
+# scaled to the screen's density; a click opens a box captioned with the application title, centred
+# on the screen; Enter dismisses it; and closing the window ends the process with 0.
+#   EndToEnd.sh [-s WIDTHxHEIGHT] [-d DPI] [-n NAME -t TITLE] [-o SCREENSHOT_DIR] PROGRAM
+#     -s  the screen's size (1024x768)
+#     -d  the screen's density, Xft.dpi (96)
+#     -n  run a copy of the program at NAME, a path inside a fresh folder given as printf's format,
+#         so that it can hold any bytes ('\xCF\xF0/CHECKER.EXE'); -t is then the title it must show
+#     -o  take screenshots of the window and the boxes into this folder
 set -euo pipefail
 
+screen=1024x768
+dpi=96
+name=""
+title=""
+screenshots=""
+while getopts s:d:n:t:o: option; do
+    case "$option" in
+        s) screen=$OPTARG ;;
+        d) dpi=$OPTARG ;;
+        n) name=$OPTARG ;;
+        t) title=$OPTARG ;;
+        o) screenshots=$(realpath "$OPTARG") ;;
+        *) exit 2 ;;
+    esac
+done
+shift $((OPTIND - 1))
 program=$(realpath "$1")
-screenshots=${2:+$(realpath "$2")}
 caption="Простое или нет число"
-title=$(basename "$program")
-title=${title%%.*}
+if [ -z "$title" ]; then
+    title=$(basename "$program")
+    title=${title%%.*}
+fi
+suffix=""
+[ "$dpi" = 96 ] || suffix="-${dpi}dpi"
 
 work=$(mktemp -d)
 pids=()
@@ -20,7 +45,7 @@ cleanup() {
 trap cleanup EXIT
 
 fail() {
-    echo "FAIL: $*" >&2
+    echo "FAIL ($screen, $dpi dpi): $*" >&2
     exit 1
 }
 
@@ -34,9 +59,12 @@ wait_until() {
     done
 }
 
-# A display of our own, then the window manager on it.
+# Device pixels for a length laid out at 96 dpi, as Qt scales it.
+scaled() { awk -v n="$1" -v dpi="$dpi" 'BEGIN { printf "%d", n * dpi / 96 + 0.5 }'; }
+
+# A display of our own at the density asked for, then the window manager on it.
 exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd "$displayfd" -screen 0 "${screen}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 read -r -t 10 display <&"$displayfd" || fail "Xvfb did not start"
 export DISPLAY=":$display"
@@ -44,6 +72,8 @@ openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 window_manager_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 wait_until window_manager_runs || fail "the window manager did not start"
+# Set while the window manager is connected: the server forgets resources when its last client goes.
+echo "Xft.dpi: $dpi" | xrdb -merge
 
 shown() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 not_shown() { ! shown "$1"; }
@@ -58,26 +88,61 @@ wait_until_gone() {
     wait_until not_shown "$1" || fail "window '$1' did not go away"
 }
 
-shoot() {
-    [ -n "$screenshots" ] || return 0
-    sleep 0.5
-    import -window root -crop "$2" +repage "$screenshots/$1.png"
-}
-
 # Reads "X Y WIDTH HEIGHT" of a window's client area on the screen.
 client_geometry() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
         /^ *Width/ {w=$NF} /^ *Height/ {h=$NF} END {print x, y, w, h}'
 }
 
-# Clicks "Считать" in the main window, then expects a box captioned with the title.
+# Reads "LEFT RIGHT TOP BOTTOM" of the frame the window manager put around a window.
+framed() { xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q =; }
+frame_extents() {
+    wait_until framed "$1" || fail "window $1 got no frame"
+    xprop -id "$1" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}'
+}
+
+# Reads "X Y WIDTH HEIGHT" of a window's frame on the screen.
+frame_geometry() {
+    local x y width height left right top bottom
+    read -r x y width height < <(client_geometry "$1")
+    read -r left right top bottom < <(frame_extents "$1")
+    echo $((x - left)) $((y - top)) $((width + left + right)) $((height + top + bottom))
+}
+
+shoot() {
+    [ -n "$screenshots" ] || return 0
+    sleep 0.5
+    local x y width height
+    read -r x y width height < <(frame_geometry "$window")
+    import -window root -crop "$((width + 80))x$((height + 80))+$((x - 40))+$((y - 40))" +repage \
+        "$screenshots/$1$suffix.png"
+}
+
+# The box's frame centred on the screen, give or take the rounding of odd sizes.
+expect_centred() {
+    local x y width height
+    read -r x y width height < <(frame_geometry "$box")
+    local dx=$((x + width / 2 - ${screen%x*} / 2)) dy=$((y + height / 2 - ${screen#*x} / 2))
+    echo "box frame ${width}x$height at $x,$y: centre $((x + width / 2)),$((y + height / 2))"
+    [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ] ||
+        fail "the box's frame is centred $dx,$dy px off the screen's centre"
+}
+
+# Clicks "Считать" in the main window, then expects a box captioned with the title, centred.
 click_check() {
     read -r x y _ _ < <(client_geometry "$window")
-    xdotool mousemove $((x + 178 + 37)) $((y + 255 + 12)) click 1
+    xdotool mousemove $((x + $(scaled $((178 + 37))))) $((y + $(scaled $((255 + 12))))) click 1
     box=$(wait_for_window "$title")
+    expect_centred
 }
 
 cd "$work"
+if [ -n "$name" ]; then
+    copy="$work/$(printf "$name")"
+    mkdir -p "$(dirname "$copy")"
+    cp "$program" "$copy"
+    program=$copy
+fi
 printf '17\n' > in.txt
 "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
@@ -85,17 +150,18 @@ pids+=("$program_pid")
 
 window=$(wait_for_window "$caption")
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-read -r x y width height < <(client_geometry "$window")
-read -r left _ top _ < <(xprop -id "$window" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}')
-[ "$width x $height" = "449 x 284" ] || fail "client area is $width x $height"
-[ "$((x - left)),$((y - top))" = "192,107" ] || fail "window is at $((x - left)),$((y - top))"
+read -r _ _ width height < <(client_geometry "$window")
+read -r x y _ _ < <(frame_geometry "$window")
+[ "$width x $height" = "$(scaled 449) x $(scaled 284)" ] || fail "client area is $width x $height"
+[ "$x,$y" = "192,107" ] || fail "window is at $x,$y"
+echo "window frame at $x,$y, client area $width x $height"
 xprop -id "$window" _NET_WM_ALLOWED_ACTIONS | grep -q MAXIMIZE && fail "the window can be maximised"
 xprop -id "$window" _NET_WM_ALLOWED_ACTIONS | grep -q RESIZE && fail "the window can be resized"
-shoot window 560x380+150+80
+shoot window
 
 # A prime, dismissed with Enter.
 click_check
-shoot verdict 560x380+150+80
+shoot verdict
 xdotool windowactivate --sync "$box" key Return
 wait_until_gone "$title"
 
@@ -110,7 +176,7 @@ wait_until_gone "$title"
 # No input file: an error box, and the window can be closed right after it.
 rm in.txt
 click_check
-shoot error 560x380+150+80
+shoot error
 xdotool windowactivate --sync "$box" key Return
 wait_until_gone "$title"
 
@@ -120,4 +186,4 @@ wait_until ended || fail "the program did not end when its window was closed"
 status=0
 wait "$program_pid" || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with exit code $status"
-echo "end-to-end: 1 passed, 0 failed"
+echo "end-to-end ($screen, $dpi dpi, title $title): 1 passed, 0 failed"

@@ -1,5 +1,7 @@
 // Drives the real main window as a person would: clicks or keys on Button1, then reads and
 // dismisses the modal box that opens.
+#include <qpa/qplatformwindow.h>
+
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -7,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <memory>
 
@@ -140,7 +143,13 @@ private slots:
 
     void windowIsLaidOutAsDescribed() {
         QCOMPARE(form_->windowTitle(), QStringLiteral("Простое или нет число"));
-        QCOMPARE(form_->pos(), QPoint(192, 107));
+        // The frame at the form's position in device pixels at any scale, the client area scaled.
+        const QPlatformWindow* native = form_->windowHandle()->handle();
+        const QMargins frame = native->frameMargins();
+        QCOMPARE(native->geometry().topLeft() - QPoint(frame.left(), frame.top()),
+                 QPoint(192, 107));
+        QCOMPARE(native->geometry().size(),
+                 (QSizeF(449, 284) * form_->devicePixelRatio()).toSize());
         QCOMPARE(form_->size(), QSize(449, 284));
         QCOMPARE(form_->minimumSize(), form_->maximumSize());
         const Qt::WindowFlags flags = form_->windowFlags();

@@ -1,18 +1,47 @@
 #include "ui/Forms_qt.h"
 
+#include <limits.h>
+#include <qpa/qplatformwindow.h>
+#include <unistd.h>
+
 #include <QGridLayout>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
 #include <QSpacerItem>
+#include <QWindow>
 
 #include "ui/ShellText.h"
 
 TApplication* Application = nullptr;
 
+namespace {
+
+// The bytes of the running executable's path, as Linux gives them; argv[0] where it cannot. (The C
+// library's readlink: std::filesystem's would cost every start-up some 200 KB of libstdc++ pages.)
+std::string ExecutablePath(const char* argv0) {
+    std::string path(PATH_MAX, '\0');
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+    if (length < 0 || static_cast<std::size_t>(length) == path.size()) return argv0 ? argv0 : "";
+    path.resize(static_cast<std::size_t>(length));
+    return path;
+}
+
+}  // namespace
+
+// Wayland lets no client place its windows, so the form's position would be lost there. Where an
+// X server is reachable (DISPLAY is set, as under Xwayland on Wayland desktops) the program uses
+// X11; a platform the user chose (QT_QPA_PLATFORM, or -platform) is respected, and with no X at
+// all Qt runs the program as a Wayland client.
+TApplication::PlatformChoice::PlatformChoice() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
 TApplication::TApplication(int& argc, char** argv)
-    : app_(argc, argv),
-      title_(QString::fromStdString(
-          ApplicationTitle(QCoreApplication::applicationFilePath().toStdString()))) {
+    : app_(argc, argv), title_(ApplicationTitle(ExecutablePath(argc > 0 ? argv[0] : nullptr))) {
     Application = this;
 }
 
@@ -35,10 +64,38 @@ int TApplication::Run() {
 
 namespace {
 
-// A modal box with one OK button that Enter, Esc and the title bar's close all answer. Without a
-// parent Qt centres it on the screen; application modality keeps the main window from input.
+// The margins the window manager's frame adds around a window. A window gets its frame only once
+// it is shown: until then it is taken to be framed as the program's main window is.
+QMargins ExpectedFrameMargins() {
+    const TForm* main = Application ? Application->MainForm() : nullptr;
+    if (!main || !main->isVisible()) return {};
+    const QRect frame = main->frameGeometry();
+    const QRect client = main->geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(),
+            frame.right() - client.right(), frame.bottom() - client.bottom()};
+}
+
+// A message box whose frame is centred on the screen. Qt would place it before it has its final
+// size, and without its frame.
+class TMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);  // gives the box its final size
+        if (event->spontaneous()) return;
+        const QMargins margins = ExpectedFrameMargins();
+        QRect frame(QPoint(), size().grownBy(margins));
+        frame.moveCenter(screen()->geometry().center());
+        setGeometry(QRect(frame.topLeft() + QPoint(margins.left(), margins.top()), size()));
+    }
+};
+
+// A modal box with one OK button that Enter, Esc and the title bar's close all answer, centred on
+// the screen; application modality keeps the main window from input.
 void ShowBox(const QString& caption, const QString& text, QMessageBox::Icon icon) {
-    QMessageBox box(icon, caption, text, QMessageBox::Ok);
+    TMessageBox box(icon, caption, text, QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
@@ -63,6 +120,56 @@ void TApplication::HandleException(const std::exception& error) const {
 }
 
 TForm::TForm(QWidget* parent) : QWidget(parent) { ApplyFrame(); }
+
+void TForm::setLeft(int left) {
+    position_.setX(left);
+    positioned_ = true;
+}
+
+void TForm::setTop(int top) {
+    position_.setY(top);
+    positioned_ = true;
+}
+
+void TForm::setIcon(const QString& pngFile) {
+    icon_ = pngFile;
+    // Read as the PNG it is: left to guess the format, Qt would load every image format plugin
+    // to ask it, which costs start-up time and memory.
+    QImageReader reader(pngFile, "png");
+    reader.setAutoDetectImageFormat(false);
+    setWindowIcon(QPixmap::fromImage(reader.read()));
+}
+
+// The form's position is in device pixels, but Qt scales a window's position by the screen's
+// density or scale factor along with its size. Before the window is created, it is given the
+// position in Qt's coordinates that comes nearest, so that it is mostly created in place: some
+// window managers (weston's for Xwayland) misplace a window that is moved before it is first shown.
+void TForm::setVisible(bool visible) {
+    if (visible && positioned_ && !testAttribute(Qt::WA_WState_Created)) {
+        const qreal scale = screen()->devicePixelRatio();
+        move(qRound(position_.x() / scale), qRound(position_.y() / scale));
+    }
+    QWidget::setVisible(visible);
+}
+
+void TForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (positioned_ && !placed_) PlaceFrame();
+    placed_ = true;
+}
+
+// Where Qt's coordinates cannot name the form's position (at a scale factor of 2, no whole number
+// doubles to 107), the window, created but not yet mapped, has its frame put there in device
+// pixels, and the widget is given the geometry Qt derives from that, so that showing it does not
+// move it back.
+void TForm::PlaceFrame() {
+    QPlatformWindow* native = windowHandle()->handle();
+    QRect geometry = native->geometry();
+    if (geometry.topLeft() == position_) return;
+    geometry.moveTopLeft(position_);
+    native->setGeometry(geometry);
+    setGeometry(windowHandle()->geometry());
+}
 
 void TForm::setClientWidth(int width) {
     resize(width, height());

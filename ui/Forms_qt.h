@@ -39,8 +39,14 @@ public:
     void HandleException(const std::exception& error) const;
 
 private:
+    // Chooses the window system before Qt starts.
+    struct PlatformChoice {
+        PlatformChoice();
+    };
+
     void Adopt(TForm* form);
 
+    PlatformChoice platformChoice_;
     QApplication app_;
     QString title_;
     std::vector<std::unique_ptr<TForm>> forms_;
@@ -50,11 +56,14 @@ private:
 extern TApplication* Application;
 
 // Base of every window. Its settings mirror the form description's, so a Designer form sets them
-// declaratively: the frame's position, the client area's size, the frame's style and buttons.
+// declaratively: the frame's position, the client area's size, the frame's style and buttons, and
+// the icon. The client area, the font and the controls are scaled by Qt to the screen's density;
+// the frame's position is in device pixels, and stays as it is.
 class TForm : public QWidget {
     Q_OBJECT
     Q_PROPERTY(int Left READ Left WRITE setLeft)
     Q_PROPERTY(int Top READ Top WRITE setTop)
+    Q_PROPERTY(QString Icon READ Icon WRITE setIcon)
     Q_PROPERTY(int ClientWidth READ ClientWidth WRITE setClientWidth)
     Q_PROPERTY(int ClientHeight READ ClientHeight WRITE setClientHeight)
     Q_PROPERTY(TBorderStyle BorderStyle READ BorderStyle WRITE setBorderStyle)
@@ -69,22 +78,28 @@ public:
 
     explicit TForm(QWidget* parent = nullptr);
 
-    int Left() const { return pos().x(); }
-    int Top() const { return pos().y(); }
+    int Left() const { return position_.x(); }
+    int Top() const { return position_.y(); }
     int ClientWidth() const { return width(); }
     int ClientHeight() const { return height(); }
     TBorderStyle BorderStyle() const { return borderStyle_; }
     TBorderIcons BorderIcons() const { return borderIcons_; }
+    const QString& Icon() const { return icon_; }
 
     // Setters named as uic calls them.
-    void setLeft(int left) { move(left, y()); }
-    void setTop(int top) { move(x(), top); }
+    void setLeft(int left);
+    void setTop(int top);
     void setClientWidth(int width);
     void setClientHeight(int height);
     void setBorderStyle(TBorderStyle style);
     void setBorderIcons(TBorderIcons icons);
+    void setIcon(const QString& pngFile);
+
+    void setVisible(bool visible) override;
 
 protected:
+    void showEvent(QShowEvent* event) override;
+
     // The window's message dispatch: runs an event handler and hands any error that escapes it to
     // the application object, so that no exception ever unwinds through Qt.
     template <class Handler>
@@ -98,7 +113,12 @@ protected:
 
 private:
     void ApplyFrame();
+    void PlaceFrame();
 
+    QPoint position_;
+    bool positioned_ = false;  // a form without a position is placed by the window manager
+    bool placed_ = false;
+    QString icon_;
     TBorderStyle borderStyle_ = bsSizeable;
     TBorderIcons borderIcons_ = TBorderIcons(biSystemMenu) | biMinimize | biMaximize;
 };

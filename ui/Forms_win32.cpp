@@ -21,15 +21,6 @@ std::wstring Widen(std::string_view text) {
     return wide;
 }
 
-std::string Narrow(std::wstring_view text) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(),
-                        length, nullptr, nullptr);
-    return narrow;
-}
-
 std::wstring ExecutablePath() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
@@ -92,7 +83,7 @@ bool IsButton(HWND window) {
 }  // namespace
 
 TApplication::TApplication(HINSTANCE instance)
-    : instance_(instance), title_(Widen(ApplicationTitle(Narrow(ExecutablePath())))) {
+    : instance_(instance), title_(ApplicationTitle(ExecutablePath())) {
     Application = this;
     RegisterClassOnce(instance_, kApplicationClass, WindowProc);
     // The application window is never seen itself: it has no size, and it gives the program its
