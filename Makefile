@@ -22,8 +22,9 @@ program:
 	cmake --build $(ROOT)/build -j $(JOBS) --target primecheck
 
 # The 32-bit Windows tests run only where the machine can execute 32-bit code; elsewhere ctest
-# reports them as skipped, and says why.
+# reports them as skipped, and says why. The package tests in build check dist/, built first.
 test: build build-sanitize build-montgomery32 windows
+	$(MAKE) -C $(ROOT) package
 	ctest --test-dir $(ROOT)/build --output-on-failure
 	ctest --test-dir $(ROOT)/build-sanitize --output-on-failure
 	ctest --test-dir $(ROOT)/build-montgomery32 --output-on-failure
