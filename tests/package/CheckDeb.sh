@@ -48,6 +48,8 @@ diff "$work/expected" "$work/found" || fail "the package's files are not those e
 validation=$(desktop-file-validate "$work/root/usr/share/applications/primecheck.desktop" 2>&1)
 [ -z "$validation" ] || fail "desktop entry: $validation"
 appstreamcli validate --no-net "$work"/root/usr/share/metainfo/*.xml || fail "AppStream metadata"
+release=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$work"/root/usr/share/metainfo/*.xml)
+[ "$(echo "$release" | head -1)" = "$version" ] || fail "AppStream's latest release is not $version"
 
 report=$(hardening-check "$work/root/usr/bin/primecheck" || true)
 printf '%s\n' "$report"
