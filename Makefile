@@ -1,12 +1,16 @@
 # make run   installs what the program needs, builds it, and starts it in the current directory
 # make test  installs the rest, builds every tree, and runs every test
+# make package  builds the Debian package and the Windows zip into dist/
 ROOT := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
 JOBS ?= $(shell nproc)
 DEPS := $(ROOT)/tools/install-deps
 CONFIGURE := cmake -S $(ROOT) -DCMAKE_BUILD_TYPE=Release
+# Configures build-win32 or build-win64 with its mingw-w64 tool chain.
+configure-windows = $(CONFIGURE) -B $(ROOT)/build-win$(1) \
+    -DCMAKE_TOOLCHAIN_FILE=$(ROOT)/cmake/$(if $(filter 32,$(1)),i686,x86_64)-w64-mingw32.cmake
 
-.PHONY: run program test build build-sanitize build-montgomery32 windows win32 win64 bench \
-    format pseudoprimes screenshots
+.PHONY: run program test build build-sanitize build-montgomery32 windows win32 win64 package \
+    bench format pseudoprimes screenshots
 
 run: program
 	$(ROOT)/build/primecheck
@@ -18,8 +22,9 @@ program:
 	cmake --build $(ROOT)/build -j $(JOBS) --target primecheck
 
 # The 32-bit Windows tests run only where the machine can execute 32-bit code; elsewhere ctest
-# reports them as skipped, and says why.
+# reports them as skipped, and says why. The package tests in build check dist/, built first.
 test: build build-sanitize build-montgomery32 windows
+	$(MAKE) -C $(ROOT) package
 	ctest --test-dir $(ROOT)/build --output-on-failure
 	ctest --test-dir $(ROOT)/build-sanitize --output-on-failure
 	ctest --test-dir $(ROOT)/build-montgomery32 --output-on-failure
@@ -51,9 +56,16 @@ windows: win32 win64
 
 win32 win64: win%:
 	$(DEPS) windows
-	$(CONFIGURE) -B $(ROOT)/build-$@ \
-	    -DCMAKE_TOOLCHAIN_FILE=$(ROOT)/cmake/$(if $(filter 32,$*),i686,x86_64)-w64-mingw32.cmake
+	$(call configure-windows,$*)
 	cmake --build $(ROOT)/build-$@ -j $(JOBS)
+
+# The packages build only the programs, not their tests: the Debian package from a copy of the
+# tree (build-deb), the zip around build-win32/primecheck.exe.
+package:
+	$(DEPS) program windows package
+	$(call configure-windows,32)
+	cmake --build $(ROOT)/build-win32 -j $(JOBS) --target primecheck
+	JOBS=$(JOBS) $(ROOT)/tools/package
 
 bench: build
 	$(ROOT)/build/bench/check_bench

@@ -1,0 +1,39 @@
+#!/bin/sh
+# Checks the Windows zip that `make package` built: it holds the built primecheck.exe, the sample
+# in.txt and README.txt, nothing else, and README.txt is UTF-8 with a byte-order mark and CRLF
+# line ends, Russian first, so that any Notepad shows it right.
+#   CheckZip.sh ROOT
+set -eu
+root=$1
+version=$(sed -n 's/^project(primecheck VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+zip=$root/dist/primecheck-$version-win32.zip
+if [ ! -f "$zip" ]; then
+    echo "SKIPPED: no $zip; make package builds it"
+    exit 77
+fi
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+entries=$(unzip -Z1 "$zip" | tr '\n' ' ')
+[ "$entries" = "README.txt in.txt primecheck.exe " ] || fail "the zip holds: $entries"
+unzip -q "$zip" -d "$work"
+cmp "$work/primecheck.exe" "$root/build-win32/primecheck.exe" || fail "not the built primecheck.exe"
+cmp "$work/in.txt" "$root/in.txt" || fail "not the sample in.txt"
+
+readme=$work/README.txt
+[ "$(head -c 3 "$readme" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "README.txt has no BOM"
+iconv -f UTF-8 -t UTF-8 "$readme" > /dev/null || fail "README.txt is not UTF-8"
+# Every line, the last one too, ends in CR LF.
+[ "$(tail -c 2 "$readme" | od -An -tx1 | tr -d ' ')" = 0d0a ] || fail "README.txt's end is not CRLF"
+[ "$(grep -c "$(printf '\r')\$" "$readme")" -eq "$(wc -l < "$readme")" ] ||
+    fail "README.txt has lines that do not end in CRLF"
+russian=$(grep -n 'Что делает программа' "$readme" | cut -d: -f1)
+english=$(grep -n 'What it does' "$readme" | cut -d: -f1)
+[ -n "$russian" ] && [ -n "$english" ] && [ "$russian" -lt "$english" ] ||
+    fail "README.txt is not in Russian, then English"
+echo "$(basename "$zip"): $entries- README.txt is UTF-8 with BOM and CRLF"
