@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QSpacerItem>
 
+#include "ui/SharedIconStyle_qt.h"
 #include "ui/ShellText.h"
 
 TApplication* Application = nullptr;
@@ -14,6 +15,7 @@ TApplication::TApplication(int& argc, char** argv)
       title_(QString::fromStdString(
           ApplicationTitle(QCoreApplication::applicationFilePath().toStdString()))) {
     Application = this;
+    QApplication::setStyle(new TSharedIconStyle);  // the application owns it
 }
 
 TApplication::~TApplication() {
