@@ -1,12 +1,14 @@
 # make run   installs what the program needs, builds it, and starts it in the current directory
 # make test  installs the rest, builds every tree, and runs every test
+# make fuzz  fuzzes the input file reader for FUZZ_SECONDS
 ROOT := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
 JOBS ?= $(shell nproc)
 DEPS := $(ROOT)/tools/install-deps
 CONFIGURE := cmake -S $(ROOT) -DCMAKE_BUILD_TYPE=Release
+FUZZ_SECONDS ?= 60
 
 .PHONY: run program test build build-sanitize build-montgomery32 windows win32 win64 bench \
-    format pseudoprimes screenshots
+    format pseudoprimes screenshots fuzz configure-sanitize
 
 run: program
 	$(ROOT)/build/primecheck
@@ -19,6 +21,7 @@ program:
 
 # The 32-bit Windows tests run only where the machine can execute 32-bit code; elsewhere ctest
 # reports them as skipped, and says why.
+# build runs the soak test (label soak), build-sanitize the fuzzer for 30 seconds (label fuzz).
 test: build build-sanitize build-montgomery32 windows
 	ctest --test-dir $(ROOT)/build --output-on-failure
 	ctest --test-dir $(ROOT)/build-sanitize --output-on-failure
@@ -32,11 +35,21 @@ build:
 	$(CONFIGURE) -B $(ROOT)/build -DBUILD_TESTING=ON -DPRIMECHECK_BENCHMARKS=ON
 	cmake --build $(ROOT)/build -j $(JOBS)
 
-build-sanitize:
+# Built with clang, the other trees with g++, so that both compilers keep the code free of
+# warnings; here a warning fails the build. clang also brings libFuzzer for the reader's fuzzer.
+build-sanitize: configure-sanitize
+	cmake --build $(ROOT)/build-sanitize -j $(JOBS)
+
+configure-sanitize:
 	$(DEPS) program tests
 	cmake -S $(ROOT) -B $(ROOT)/build-sanitize -DCMAKE_BUILD_TYPE=Debug \
+	    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
 	    -DPRIMECHECK_SANITIZE=ON -DPRIMECHECK_BENCHMARKS=OFF
-	cmake --build $(ROOT)/build-sanitize -j $(JOBS)
+
+# Fails on any input that breaks the reader; the input is kept in build-sanitize/tests/fuzz/findings.
+fuzz: configure-sanitize
+	cmake --build $(ROOT)/build-sanitize -j $(JOBS) --target number_file_fuzzer
+	$(ROOT)/tests/fuzz/RunFuzzer.sh $(ROOT)/build-sanitize/tests/fuzz/number_file_fuzzer $(FUZZ_SECONDS)
 
 # The core alone with the 32-bit arithmetic of the shipped Windows program, proven natively.
 build-montgomery32:
