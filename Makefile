@@ -1,6 +1,6 @@
 # make run   installs what the program needs, builds it, and starts it in the current directory
 # make test  installs the rest, builds every tree, and runs every test
-# make fuzz  fuzzes the input file reader for FUZZ_SECONDS
+# make fuzz  fuzzes the input file reader for FUZZ_SECONDS; make lint runs the static analysis
 ROOT := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
 JOBS ?= $(shell nproc)
 DEPS := $(ROOT)/tools/install-deps
@@ -8,7 +8,7 @@ CONFIGURE := cmake -S $(ROOT) -DCMAKE_BUILD_TYPE=Release
 FUZZ_SECONDS ?= 60
 
 .PHONY: run program test build build-sanitize build-montgomery32 windows win32 win64 bench \
-    format pseudoprimes screenshots fuzz configure-sanitize
+    format pseudoprimes screenshots fuzz lint configure-sanitize
 
 run: program
 	$(ROOT)/build/primecheck
@@ -22,7 +22,7 @@ program:
 # The 32-bit Windows tests run only where the machine can execute 32-bit code; elsewhere ctest
 # reports them as skipped, and says why.
 # build runs the soak test (label soak), build-sanitize the fuzzer for 30 seconds (label fuzz).
-test: build build-sanitize build-montgomery32 windows
+test: build build-sanitize build-montgomery32 windows lint
 	ctest --test-dir $(ROOT)/build --output-on-failure
 	ctest --test-dir $(ROOT)/build-sanitize --output-on-failure
 	ctest --test-dir $(ROOT)/build-montgomery32 --output-on-failure
@@ -50,6 +50,10 @@ configure-sanitize:
 fuzz: configure-sanitize
 	cmake --build $(ROOT)/build-sanitize -j $(JOBS) --target number_file_fuzzer
 	$(ROOT)/tests/fuzz/RunFuzzer.sh $(ROOT)/build-sanitize/tests/fuzz/number_file_fuzzer $(FUZZ_SECONDS)
+
+# clang-tidy on the code of check/ and ui/ that builds on Linux, as build-sanitize compiles it.
+lint: build-sanitize
+	$(ROOT)/tools/lint $(ROOT)/build-sanitize $(JOBS)
 
 # The core alone with the 32-bit arithmetic of the shipped Windows program, proven natively.
 build-montgomery32:
