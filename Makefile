@@ -20,15 +20,17 @@ program:
 	cmake --build $(ROOT)/build -j $(JOBS) --target primecheck
 
 # The 32-bit Windows tests run only where the machine can execute 32-bit code; elsewhere ctest
-# reports them as skipped, and says why.
-# build runs the soak test (label soak), build-sanitize the fuzzer for 30 seconds (label fuzz).
+# reports them as skipped, and says why; so is the Windows soak test where the system counts no
+# GDI and USER objects, as under Wine. The soak tests carry the label soak; build-sanitize runs
+# the reader's fuzzer for 30 seconds.
 test: build build-sanitize build-montgomery32 windows lint
 	ctest --test-dir $(ROOT)/build --output-on-failure
 	ctest --test-dir $(ROOT)/build-sanitize --output-on-failure
 	ctest --test-dir $(ROOT)/build-montgomery32 --output-on-failure
 	ctest --test-dir $(ROOT)/build-win64 --output-on-failure
 	ctest --test-dir $(ROOT)/build-win32 --output-on-failure
-	@sort -u $(ROOT)/build-win32/Testing/Temporary/LastTest.log | sed -n 's/^SKIPPED: /build-win32: skipped: /p'
+	@for tree in build-win64 build-win32; do sort -u $(ROOT)/$$tree/Testing/Temporary/LastTest.log | \
+	    sed -n "s/^SKIPPED: /$$tree: skipped: /p"; done
 
 build:
 	$(DEPS) program tests bench
@@ -46,7 +48,7 @@ configure-sanitize:
 	    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
 	    -DPRIMECHECK_SANITIZE=ON -DPRIMECHECK_BENCHMARKS=OFF
 
-# Fails on any input that breaks the reader; the input is kept in build-sanitize/tests/fuzz/findings.
+# Fails on any input that breaks the reader, and keeps it in build-sanitize/tests/fuzz/findings.
 fuzz: configure-sanitize
 	cmake --build $(ROOT)/build-sanitize -j $(JOBS) --target number_file_fuzzer
 	$(ROOT)/tests/fuzz/RunFuzzer.sh $(ROOT)/build-sanitize/tests/fuzz/number_file_fuzzer $(FUZZ_SECONDS)
