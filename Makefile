@@ -51,7 +51,8 @@ configure-sanitize:
 # Fails on any input that breaks the reader, and keeps it in build-sanitize/tests/fuzz/findings.
 fuzz: configure-sanitize
 	cmake --build $(ROOT)/build-sanitize -j $(JOBS) --target number_file_fuzzer
-	$(ROOT)/tests/fuzz/RunFuzzer.sh $(ROOT)/build-sanitize/tests/fuzz/number_file_fuzzer $(FUZZ_SECONDS)
+	$(ROOT)/tests/fuzz/RunFuzzer.sh $(ROOT)/build-sanitize/tests/fuzz/number_file_fuzzer \
+	    $(FUZZ_SECONDS)
 
 # clang-tidy on the code of check/ and ui/ that builds on Linux, as build-sanitize compiles it.
 lint: build-sanitize

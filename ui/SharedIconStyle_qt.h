@@ -1,11 +1,10 @@
 // The application's style: the platform's own, except that each standard icon is made once and
 // handed out again on every later request.
 //
-// Qt's styles make a fresh icon on every request, and every pixmap drawn from an icon is kept in
+// Qt's styles load a fresh icon on every request, and every pixmap drawn from an icon is kept in
 // QPixmapCache under a key of that icon's own pixmaps. Each message box asks for the icon of its
-// OK button (and of its error sign), so every box left cache entries behind that no later box
-// could use: about 1.5 KiB a click, held until the cache's 10 MiB limit. Shared icons hit the
-// entries the first box made.
+// OK button, so every box left cache entries behind that no later box could use: about 1.6 KiB a
+// click, held until the cache reached its limit (10 MiB). A shared icon hits the first entries.
 #pragma once
 
 #include <QIcon>
