@@ -1,6 +1,7 @@
 # make run   installs what the program needs, builds it, and starts it in the current directory
 # make test  installs the rest, builds every tree, and runs every test
 # make package  builds the Debian package and the Windows zip into dist/
+# make fuzz  fuzzes the input file reader for FUZZ_SECONDS; make lint runs the static analysis
 ROOT := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
 JOBS ?= $(shell nproc)
 DEPS := $(ROOT)/tools/install-deps
@@ -9,8 +10,10 @@ CONFIGURE := cmake -S $(ROOT) -DCMAKE_BUILD_TYPE=Release
 configure-windows = $(CONFIGURE) -B $(ROOT)/build-win$(1) \
     -DCMAKE_TOOLCHAIN_FILE=$(ROOT)/cmake/$(if $(filter 32,$(1)),i686,x86_64)-w64-mingw32.cmake
 
+FUZZ_SECONDS ?= 60
+
 .PHONY: run program test build build-sanitize build-montgomery32 windows win32 win64 package \
-    bench format pseudoprimes screenshots
+    bench format pseudoprimes screenshots fuzz lint configure-sanitize
 
 run: program
 	$(ROOT)/build/primecheck
@@ -22,26 +25,44 @@ program:
 	cmake --build $(ROOT)/build -j $(JOBS) --target primecheck
 
 # The 32-bit Windows tests run only where the machine can execute 32-bit code; elsewhere ctest
-# reports them as skipped, and says why. The package tests in build check dist/, built first.
-test: build build-sanitize build-montgomery32 windows
+# reports them as skipped, and says why; so is the Windows soak test where the system counts no
+# GDI and USER objects, as under Wine. The soak tests carry the label soak; build-sanitize runs
+# the reader's fuzzer for 30 seconds. The package tests in build check dist/, built first.
+test: build build-sanitize build-montgomery32 windows lint
 	$(MAKE) -C $(ROOT) package
 	ctest --test-dir $(ROOT)/build --output-on-failure
 	ctest --test-dir $(ROOT)/build-sanitize --output-on-failure
 	ctest --test-dir $(ROOT)/build-montgomery32 --output-on-failure
 	ctest --test-dir $(ROOT)/build-win64 --output-on-failure
 	ctest --test-dir $(ROOT)/build-win32 --output-on-failure
-	@sort -u $(ROOT)/build-win32/Testing/Temporary/LastTest.log | sed -n 's/^SKIPPED: /build-win32: skipped: /p'
+	@for tree in build-win64 build-win32; do sort -u $(ROOT)/$$tree/Testing/Temporary/LastTest.log | \
+	    sed -n "s/^SKIPPED: /$$tree: skipped: /p"; done
 
 build:
 	$(DEPS) program tests bench
 	$(CONFIGURE) -B $(ROOT)/build -DBUILD_TESTING=ON -DPRIMECHECK_BENCHMARKS=ON
 	cmake --build $(ROOT)/build -j $(JOBS)
 
-build-sanitize:
+# Built with clang, the other trees with g++, so that both compilers keep the code free of
+# warnings; here a warning fails the build. clang also brings libFuzzer for the reader's fuzzer.
+build-sanitize: configure-sanitize
+	cmake --build $(ROOT)/build-sanitize -j $(JOBS)
+
+configure-sanitize:
 	$(DEPS) program tests
 	cmake -S $(ROOT) -B $(ROOT)/build-sanitize -DCMAKE_BUILD_TYPE=Debug \
+	    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
 	    -DPRIMECHECK_SANITIZE=ON -DPRIMECHECK_BENCHMARKS=OFF
-	cmake --build $(ROOT)/build-sanitize -j $(JOBS)
+
+# Fails on any input that breaks the reader, and keeps it in build-sanitize/tests/fuzz/findings.
+fuzz: configure-sanitize
+	cmake --build $(ROOT)/build-sanitize -j $(JOBS) --target number_file_fuzzer
+	$(ROOT)/tests/fuzz/RunFuzzer.sh $(ROOT)/build-sanitize/tests/fuzz/number_file_fuzzer \
+	    $(FUZZ_SECONDS)
+
+# clang-tidy on the code of check/ and ui/ that builds on Linux, as build-sanitize compiles it.
+lint: build-sanitize
+	$(ROOT)/tools/lint $(ROOT)/build-sanitize $(JOBS)
 
 # The core alone with the 32-bit arithmetic of the shipped Windows program, proven natively.
 build-montgomery32:

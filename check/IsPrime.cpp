@@ -15,9 +15,9 @@ bool HasFactorAmong(std::uint32_t n) {
     return ((n % Primes == 0) || ...);
 }
 
-constexpr std::uint32_t kBase2Pseudoprimes[] = {
+constexpr auto kBase2Pseudoprimes = std::to_array<std::uint32_t>({
 #include "check/Base2Pseudoprimes.inc"
-};
+});
 
 // The pseudoprimes in an open-addressing hash set built at compile time: one or two probes
 // instead of a binary search's dozen dependent loads. 0 marks a free slot.

@@ -42,7 +42,7 @@ NativeFile::~NativeFile() {
 
 int NativeFile::Open(const char* name) {
     // O_NONBLOCK: opening a FIFO that has no writer returns at once instead of waiting for one.
-    int fd;
+    int fd = -1;
     do {
         fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
@@ -63,7 +63,7 @@ int NativeFile::Open(const char* name) {
 }
 
 int NativeFile::Read(unsigned char* buffer, std::size_t capacity, std::size_t& got) {
-    ssize_t count;
+    ssize_t count = -1;
     do {
         count = ::read(static_cast<int>(handle_), buffer, capacity);
     } while (count < 0 && errno == EINTR);

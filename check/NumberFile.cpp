@@ -7,7 +7,7 @@ namespace {
 
 constexpr unsigned char kEndMark = 0x1A;
 constexpr unsigned char kLineFeed = 0x0A;
-constexpr char kFileName[] = "in.txt";
+constexpr const char* kFileName = "in.txt";
 
 bool IsBlank(int byte) { return byte >= 0x00 && byte <= 0x20; }  // the end mark never gets here
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -119,6 +120,16 @@ private slots:
         QCOMPARE(Click().text, QStringLiteral("Простое"));
         WriteInput("9");
         QCOMPARE(Click().text, QStringLiteral("Не простое"));
+    }
+
+    // Qt caches the pixmaps drawn from an icon under a key of that icon's own: a fresh OK or
+    // error icon in every box would leave new cache entries behind on every click.
+    void boxesShareTheirStandardIcons() {
+        for (const auto icon : {QStyle::SP_DialogOkButton, QStyle::SP_MessageBoxCritical}) {
+            const QIcon first = QApplication::style()->standardIcon(icon);
+            QVERIFY(!first.isNull());
+            QCOMPARE(QApplication::style()->standardIcon(icon).cacheKey(), first.cacheKey());
+        }
     }
 
     void enterAndSpaceOnTheFocusedButtonRunTheCheck_data() {

@@ -3,8 +3,11 @@
 //   windows_end_to_end.exe PATH-TO-primecheck.exe
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -390,6 +393,98 @@ TEST_F(Program, HighDpiScalesTheLayoutByTheTextHeight) {
     EXPECT_EQ(button.right - button.left, MulDiv(75, textHeight, 13));
     EXPECT_EQ(button.bottom - button.top, MulDiv(25, textHeight, 13));
     EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+// What a click could leave behind in the program's process: its GDI and USER objects, its kernel
+// handles and its private memory (the commit charge). A count the system does not keep reads 0.
+struct Footprint {
+    DWORD gdiObjects = 0;
+    DWORD userObjects = 0;
+    DWORD handles = 0;
+    SIZE_T privateBytes = 0;
+};
+
+Footprint MeasureFootprint(HANDLE process) {
+    Footprint footprint;
+    footprint.gdiObjects = GetGuiResources(process, GR_GDIOBJECTS);
+    footprint.userObjects = GetGuiResources(process, GR_USEROBJECTS);
+    if (!GetProcessHandleCount(process, &footprint.handles)) footprint.handles = 0;
+    PROCESS_MEMORY_COUNTERS memory{};
+    if (GetProcessMemoryInfo(process, &memory, sizeof(memory))) {
+        footprint.privateBytes = memory.PagefileUsage;
+    }
+    return footprint;
+}
+
+// Five hundred clicks as a person would make them: Enter on the focused button, wait for the box,
+// Enter on its OK, with the input file rotating through a prime, an invalid number, no file and
+// an empty file. After a warm-up the window is still there, the private memory has grown by at
+// most 512 KiB, and the objects and handles are as many as before, where the system counts them.
+TEST_F(Program, SoakLeavesNothingBehind) {
+    constexpr int kClicks = 500;
+    constexpr int kWarmUpClicks = 50;
+    constexpr SIZE_T kMaxGrowth = 512 * 1024;
+    Start();
+    const DWORD thread = GetWindowThreadProcessId(main_, nullptr);
+    const auto buttonHasFocus = [&] {
+        GUITHREADINFO gui{};
+        gui.cbSize = sizeof(gui);
+        return GetGUIThreadInfo(thread, &gui) && gui.hwndFocus == button_;
+    };
+    const auto pressEnter = [](HWND control) {
+        PostMessageW(control, WM_KEYDOWN, VK_RETURN, 0);
+        PostMessageW(control, WM_KEYUP, VK_RETURN, 0xC0000001);
+    };
+
+    Footprint warm;
+    const auto start = std::chrono::steady_clock::now();
+    for (int click = 1; click <= kClicks; ++click) {
+        switch (click % 4) {
+            case 1:
+                WriteInput("2147483647\r\n");
+                break;
+            case 2:
+                WriteInput("abc\r\n");
+                break;
+            case 3:
+                std::filesystem::remove(InputPath());
+                break;
+            default:
+                WriteInput("");
+        }
+        ASSERT_TRUE(WaitUntil(buttonHasFocus)) << "the button lost the focus, click " << click;
+        pressEnter(button_);
+        const Box box = ReadBox();
+        ASSERT_NE(box.ok, nullptr) << "no box with OK, click " << click;
+        pressEnter(box.ok);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box.handle); })) << "click " << click;
+        if (click == kWarmUpClicks) warm = MeasureFootprint(process_.hProcess);
+    }
+    ASSERT_TRUE(WaitUntil(buttonHasFocus));
+    const Footprint end = MeasureFootprint(process_.hProcess);
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    std::printf(
+        "soak: %d clicks in %lld s; private memory %zu KiB after %d, %zu KiB at the end; "
+        "GDI objects %lu, then %lu; USER objects %lu, then %lu; handles %lu, then %lu\n",
+        kClicks, static_cast<long long>(seconds.count()), warm.privateBytes / 1024, kWarmUpClicks,
+        end.privateBytes / 1024, warm.gdiObjects, end.gdiObjects, warm.userObjects, end.userObjects,
+        warm.handles, end.handles);
+
+    EXPECT_TRUE(IsWindowVisible(main_)) << "the window is gone";
+    ASSERT_NE(warm.privateBytes, 0u) << "the system reports no private memory";
+    EXPECT_LE(end.privateBytes, warm.privateBytes + kMaxGrowth);
+    if (warm.handles != 0) {
+        EXPECT_EQ(end.handles, warm.handles);
+    }
+    EXPECT_EQ(CloseAndWait(), 0u);
+    if (warm.gdiObjects == 0 && warm.userObjects == 0) {
+        GTEST_SKIP() << "SKIPPED: the system counts no GDI or USER objects (GetGuiResources "
+                        "gives 0, as Wine does), so those went unchecked; the window and the "
+                        "private memory held steady";
+    }
+    EXPECT_EQ(end.gdiObjects, warm.gdiObjects);
+    EXPECT_EQ(end.userObjects, warm.userObjects);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QSpacerItem>
 #include <QWindow>
 
+#include "ui/SharedIconStyle_qt.h"
 #include "ui/ShellText.h"
 
 TApplication* Application = nullptr;
@@ -43,6 +44,7 @@ TApplication::PlatformChoice::PlatformChoice() {
 TApplication::TApplication(int& argc, char** argv)
     : app_(argc, argv), title_(ApplicationTitle(ExecutablePath(argc > 0 ? argv[0] : nullptr))) {
     Application = this;
+    QApplication::setStyle(new TSharedIconStyle);  // the application owns it
 }
 
 TApplication::~TApplication() {
