@@ -44,20 +44,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL ($screen, $dpi dpi): $*" >&2
-    exit 1
-}
-
-# Runs a command every tenth of a second until it succeeds, for up to a minute: a busy machine can
-# be slow, and every wait ends as soon as it can.
-wait_until() {
-    local deadline=$((SECONDS + 60))
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
+fail_context="$screen, $dpi dpi"
+# shellcheck source=tests/ScriptSupport.sh
+source "$(dirname "$0")/ScriptSupport.sh"
 
 # Device pixels for a length laid out at 96 dpi, as Qt scales it.
 scaled() { awk -v n="$1" -v dpi="$dpi" 'BEGIN { printf "%d", n * dpi / 96 + 0.5 }'; }

@@ -23,19 +23,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Polls a command every hundredth of a second until it succeeds, for up to a minute.
-wait_until() {
-    local deadline=$((SECONDS + 60))
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.01
-    done
-}
+# Polls every hundredth of a second: a thousand clicks wait often.
+poll_interval=0.01
+# shellcheck source=tests/ScriptSupport.sh
+source "$(dirname "$0")/ScriptSupport.sh"
 
 # Keys go to the focused window, so each key waits until the window that should take it has the
 # focus: a key pressed while the box is still coming or going would be lost.

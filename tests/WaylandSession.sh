@@ -17,19 +17,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Runs a command every tenth of a second until it succeeds, for up to a minute.
-wait_until() {
-    local deadline=$((SECONDS + 60))
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
+# shellcheck source=tests/ScriptSupport.sh
+source "$(dirname "$0")/ScriptSupport.sh"
 
 # A compositor of our own, with its X server for X clients.
 export XDG_RUNTIME_DIR="$work/runtime"

@@ -1,0 +1,17 @@
+# What the end-to-end scripts share; sourced by them, not run.
+
+# Ends the script with a failure, naming fail_context where the script sets one.
+fail() {
+    echo "FAIL${fail_context:+ ($fail_context)}: $*" >&2
+    exit 1
+}
+
+# Runs a command every poll_interval seconds (0.1 unless set) until it succeeds, for up to a
+# minute: a busy machine can be slow, and every wait ends as soon as it can.
+wait_until() {
+    local deadline=$((SECONDS + 60))
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep "${poll_interval:-0.1}"
+    done
+}
