@@ -7,6 +7,7 @@
 #include <psapi.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -401,7 +402,7 @@ struct Footprint {
     DWORD gdiObjects = 0;
     DWORD userObjects = 0;
     DWORD handles = 0;
-    SIZE_T privateBytes = 0;
+    std::size_t privateBytes = 0;
 };
 
 Footprint MeasureFootprint(HANDLE process) {
@@ -423,7 +424,7 @@ Footprint MeasureFootprint(HANDLE process) {
 TEST_F(Program, SoakLeavesNothingBehind) {
     constexpr int kClicks = 500;
     constexpr int kWarmUpClicks = 50;
-    constexpr SIZE_T kMaxGrowth = 512 * 1024;
+    constexpr std::size_t kMaxGrowth = 512 * 1024;
     Start();
     const DWORD thread = GetWindowThreadProcessId(main_, nullptr);
     const auto buttonHasFocus = [&] {
