@@ -1,6 +1,6 @@
 #include "ui/Forms_qt.h"
 
-#include <limits.h>
+#include <climits>
 #include <qpa/qplatformwindow.h>
 #include <unistd.h>
 
