@@ -1,6 +1,5 @@
 #include "ui/Forms_qt.h"
 
-#include <climits>
 #include <qpa/qplatformwindow.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <QScreen>
 #include <QSpacerItem>
 #include <QWindow>
+#include <climits>
 
 #include "ui/SharedIconStyle_qt.h"
 #include "ui/ShellText.h"
