@@ -36,14 +36,6 @@ fi
 suffix=""
 [ "$dpi" = 96 ] || suffix="-${dpi}dpi"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 fail_context="$screen, $dpi dpi"
 # shellcheck source=tests/ScriptSupport.sh
 source "$(dirname "$0")/ScriptSupport.sh"

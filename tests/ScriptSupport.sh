@@ -1,5 +1,15 @@
 # What the end-to-end scripts share; sourced by them, not run.
 
+# A work folder, and the processes the script starts (it adds them to pids): on exit the processes
+# are ended and the folder removed.
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
 # Ends the script with a failure, naming fail_context where the script sets one.
 fail() {
     echo "FAIL${fail_context:+ ($fail_context)}: $*" >&2

@@ -15,14 +15,6 @@ caption="Простое или нет число"
 title=$(basename "$program")
 title=${title%%.*}
 
-work=$(mktemp -d)
-program_pid=""
-cleanup() {
-    [ -z "$program_pid" ] || kill "$program_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 # Polls every hundredth of a second: a thousand clicks wait often.
 poll_interval=0.01
 # shellcheck source=tests/ScriptSupport.sh
@@ -42,6 +34,7 @@ descriptors() { find "/proc/$program_pid/fd" -mindepth 1 | wc -l; }
 cd "$work"
 "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
+pids+=("$program_pid")
 wait_until xdotool search --onlyvisible --name "^$caption\$" >/dev/null ||
     fail "the window did not appear"
 xdotool windowactivate --sync "$(xdotool search --onlyvisible --name "^$caption\$" | head -1)"

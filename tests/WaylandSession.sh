@@ -9,14 +9,6 @@ set -euo pipefail
 
 program=$(realpath "$1")
 caption="Простое или нет число"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 # shellcheck source=tests/ScriptSupport.sh
 source "$(dirname "$0")/ScriptSupport.sh"
 
