@@ -1,17 +1,35 @@
 // The baselines for primecheck's start-up: an empty Qt Widgets window of the same size, built the
-// same way, and with --button the same window holding one push button with a caption, which is
-// what any window showing text pays on top (fonts, shaping, rasterising).
+// same way; with --text the same window drawing one word, the least any window showing text pays
+// (the font database, a font, shaping, rasterising); with --button the same window holding one
+// push button with a caption.
 #include <QApplication>
+#include <QPainter>
 #include <QPushButton>
 #include <QWidget>
 #include <cstring>
 
+namespace {
+
+class BareWindow : public QWidget {
+public:
+    bool drawsWord = false;
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        if (drawsWord) QPainter(this).drawText(178, 272, QStringLiteral("Считать"));
+    }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QWidget window;
+    BareWindow window;
     window.setWindowTitle("Bare window");
     window.resize(449, 284);
-    if (argc > 1 && std::strcmp(argv[1], "--button") == 0)
+    const char* variant = argc > 1 ? argv[1] : "";
+    if (std::strcmp(variant, "--text") == 0) window.drawsWord = true;
+    if (std::strcmp(variant, "--button") == 0)
         (new QPushButton(QStringLiteral("Считать"), &window))->setGeometry(178, 255, 75, 25);
     window.show();
     return QApplication::exec();

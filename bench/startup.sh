@@ -3,7 +3,8 @@
 # with a window manager: the time from launch until the window is mapped, and the peak resident
 # memory of a run that opens the window and closes it. The programs take turns, so that all see
 # the same machine; medians of RUNS runs each (default 15), then primecheck's ratios to the bare
-# window, and to the bare window with one captioned button (the floor for a window with text).
+# window, to the bare window drawing one word (what showing any text costs), and to the bare window
+# with one captioned button (the floor for a window like primecheck's).
 #   startup.sh PRIMECHECK BARE_WINDOW
 set -euo pipefail
 runs=${RUNS:-15}
@@ -46,18 +47,27 @@ measure() {
 
 for _ in $(seq "$runs"); do
     measure "Bare window" "$bare" >>"$work/bare"
+    measure "Bare window" "$bare" --text >>"$work/text"
     measure "Bare window" "$bare" --button >>"$work/button"
     measure "Простое или нет число" "$primecheck" >>"$work/primecheck"
 done
 
 # Prints "median-milliseconds median-KiB" of a results file.
 medians() { echo "$(cut -d' ' -f1 "$1" | median) $(cut -d' ' -f2 "$1" | median)"; }
-read -r ms kib < <(medians "$work/primecheck")
-for baseline in "bare window:bare" "bare window with a button:button"; do
-    read -r base_ms base_kib < <(medians "$work/${baseline#*:}")
-    printf '%-28s %6s ms to window   %7s KiB peak RSS\n' "${baseline%:*}" "$base_ms" "$base_kib"
-    ratios+=("$(awk -v a="$ms" -v b="$base_ms" -v c="$kib" -v d="$base_kib" -v n="${baseline%:*}" \
-        'BEGIN { printf "primecheck / %s: %.3fx time to window, %.3fx peak memory", n, a / b, c / d }')")
+declare -A label=([bare]="bare window" [text]="bare window with a word"
+    [button]="bare window with a button" [primecheck]=primecheck)
+for run in bare text button primecheck; do
+    read -r ms kib < <(medians "$work/$run")
+    printf '%-28s %6s ms to window   %7s KiB peak RSS\n' "${label[$run]}" "$ms" "$kib"
 done
-printf '%-28s %6s ms to window   %7s KiB peak RSS\n' primecheck "$ms" "$kib"
-printf '%s\n' "${ratios[@]}"
+# Prints the ratios of one run's medians to another's.
+ratio() {
+    read -r ms kib < <(medians "$work/$1")
+    read -r base_ms base_kib < <(medians "$work/$2")
+    awk -v a="$ms" -v b="$base_ms" -v c="$kib" -v d="$base_kib" -v n="${label[$1]} / ${label[$2]}" \
+        'BEGIN { printf "%s: %.3fx time to window, %.3fx peak memory\n", n, a / b, c / d }'
+}
+ratio primecheck bare
+ratio primecheck text
+ratio primecheck button
+ratio text bare
