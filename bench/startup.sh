@@ -29,42 +29,64 @@ done
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
-# One run: prints "milliseconds-to-window peak-KiB".
+# The window manager maps each window's frame as a child of the root window; xev reports those
+# mappings as they happen, so the time to a window is taken without polling the display.
+coproc mapped { exec stdbuf -oL xev -root -event substructure; }
+pids+=("$mapped_PID")
+
+# One run: prints "microseconds-to-window peak-KiB".
 measure() {
     local name=$1
     shift
     cd "$work"
-    local start end
-    start=$(date +%s%N)
+    local line=""
+    while read -r -t 0.05 -u "${mapped[0]}" line; do :; done # what the last run left
+    line=""
+    local start=$EPOCHREALTIME
     /usr/bin/time -f '%M' -o "$work/rss" "$@" >/dev/null 2>&1 &
     local pid=$!
-    until xdotool search --onlyvisible --name "^$name\$" >/dev/null 2>&1; do sleep 0.005; done
-    end=$(date +%s%N)
-    wmctrl -c "$name"
+    until [[ $line == MapNotify* ]]; do
+        read -r -t 60 -u "${mapped[0]}" line || { echo "$name: no window was mapped" >&2; exit 1; }
+    done
+    local end=$EPOCHREALTIME
+    local deadline=$((SECONDS + 60))
+    until wmctrl -c "$name"; do
+        [ "$SECONDS" -lt "$deadline" ] || { echo "$name: the window did not close" >&2; exit 1; }
+        sleep 0.05
+    done
     wait "$pid" || true
-    echo "$(((end - start) / 1000000)) $(cat "$work/rss")"
+    echo "$((${end//[.,]/} - ${start//[.,]/})) $(cat "$work/rss")"
 }
 
+# One run of each program, named as in the results.
+run() {
+    case $1 in
+        bare) measure "Bare window" "$bare" ;;
+        text) measure "Bare window" "$bare" --text ;;
+        button) measure "Bare window" "$bare" --button ;;
+        primecheck) measure "Простое или нет число" "$primecheck" ;;
+    esac
+}
+programs=(bare text button primecheck)
+# A first round, not counted, brings the programs' files into the page cache.
+for program in "${programs[@]}"; do run "$program" >/dev/null; done
 for _ in $(seq "$runs"); do
-    measure "Bare window" "$bare" >>"$work/bare"
-    measure "Bare window" "$bare" --text >>"$work/text"
-    measure "Bare window" "$bare" --button >>"$work/button"
-    measure "Простое или нет число" "$primecheck" >>"$work/primecheck"
+    for program in "${programs[@]}"; do run "$program" >>"$work/$program"; done
 done
 
-# Prints "median-milliseconds median-KiB" of a results file.
-medians() { echo "$(cut -d' ' -f1 "$1" | median) $(cut -d' ' -f2 "$1" | median)"; }
+# Prints "median-microseconds median-KiB" of a program's results.
+medians() { echo "$(cut -d' ' -f1 "$work/$1" | median) $(cut -d' ' -f2 "$work/$1" | median)"; }
 declare -A label=([bare]="bare window" [text]="bare window with a word"
     [button]="bare window with a button" [primecheck]=primecheck)
-for run in bare text button primecheck; do
-    read -r ms kib < <(medians "$work/$run")
-    printf '%-28s %6s ms to window   %7s KiB peak RSS\n' "${label[$run]}" "$ms" "$kib"
+for program in "${programs[@]}"; do
+    read -r us kib < <(medians "$program")
+    printf '%-26s %6.1f ms to window  %6s KiB peak RSS\n' "${label[$program]}" "$((us / 100))e-1" "$kib"
 done
 # Prints the ratios of one run's medians to another's.
 ratio() {
-    read -r ms kib < <(medians "$work/$1")
-    read -r base_ms base_kib < <(medians "$work/$2")
-    awk -v a="$ms" -v b="$base_ms" -v c="$kib" -v d="$base_kib" -v n="${label[$1]} / ${label[$2]}" \
+    read -r us kib < <(medians "$1")
+    read -r base_us base_kib < <(medians "$2")
+    awk -v a="$us" -v b="$base_us" -v c="$kib" -v d="$base_kib" -v n="${label[$1]} / ${label[$2]}" \
         'BEGIN { printf "%s: %.3fx time to window, %.3fx peak memory\n", n, a / b, c / d }'
 }
 ratio primecheck bare
