@@ -1,4 +1,4 @@
-# What the end-to-end scripts share; sourced by them, not run.
+# What the test scripts share; sourced by them, not run.
 
 # A work folder, and the processes the script starts (it adds them to pids): on exit the processes
 # are ended and the folder removed.

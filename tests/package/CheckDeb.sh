@@ -1,24 +1,20 @@
-#!/bin/sh
+#!/bin/bash
 # Checks the Debian package that `make package` built: lintian finds no error and no warning, the
 # program carries Debian's hardening, the desktop entry and the AppStream metadata validate, the
 # version is the project's, no development package is needed to run it, and it holds exactly the
 # files a user should get.
-#   CheckDeb.sh ROOT
+#   CheckDeb.sh ROOT VERSION
 set -eu
 root=$1
-version=$(sed -n 's/^project(primecheck VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+version=$2
 deb=$root/dist/primecheck_${version}_$(dpkg --print-architecture).deb
 if [ ! -f "$deb" ]; then
     echo "SKIPPED: no $deb; make package builds it"
     exit 77
 fi
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/ScriptSupport.sh
+source "$(dirname "$0")/../ScriptSupport.sh"
 
 lintian --fail-on error,warning "$deb" || fail "lintian reports an error or a warning"
 

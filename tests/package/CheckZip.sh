@@ -1,23 +1,19 @@
-#!/bin/sh
+#!/bin/bash
 # Checks the Windows zip that `make package` built: it holds the built primecheck.exe, the sample
 # in.txt and README.txt, nothing else, and README.txt is UTF-8 with a byte-order mark and CRLF
 # line ends, Russian first, so that any Notepad shows it right.
-#   CheckZip.sh ROOT
+#   CheckZip.sh ROOT VERSION
 set -eu
 root=$1
-version=$(sed -n 's/^project(primecheck VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+version=$2
 zip=$root/dist/primecheck-$version-win32.zip
 if [ ! -f "$zip" ]; then
     echo "SKIPPED: no $zip; make package builds it"
     exit 77
 fi
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/ScriptSupport.sh
+source "$(dirname "$0")/../ScriptSupport.sh"
 
 entries=$(unzip -Z1 "$zip" | tr '\n' ' ')
 [ "$entries" = "README.txt in.txt primecheck.exe " ] || fail "the zip holds: $entries"

@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/bin/bash
 # Checks that the packages are reproducible: `make package` in a fresh clone of the last commit,
 # at another path, gives byte for byte the .deb, the zip and the primecheck.exe of ROOT's own
 # build (which `make test` has just made). When ROOT holds changes not yet committed, its build
@@ -8,13 +8,8 @@
 set -eu
 root=$(cd "$1" && pwd)
 commit=$(git -C "$root" rev-parse HEAD)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source=tests/ScriptSupport.sh
+source "$(dirname "$0")/../ScriptSupport.sh"
 
 # Builds the commit's packages in a clone at $1; its log goes beside it.
 build_clone() {
