@@ -10,22 +10,10 @@ set -euo pipefail
 runs=${RUNS:-15}
 primecheck=$(realpath "$1")
 bare=$(realpath "$2")
-work=$(mktemp -d)
-pids=()
-trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
-
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-read -r -t 10 display <&"$displayfd"
-export DISPLAY=":$display"
-openbox >/dev/null 2>&1 &
-pids+=($!)
-deadline=$((SECONDS + 60))
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    [ "$SECONDS" -lt "$deadline" ] || { echo "the window manager did not start" >&2; exit 1; }
-    sleep 0.1
-done
+# shellcheck source=tests/ScriptSupport.sh
+source "$(dirname "$0")/../tests/ScriptSupport.sh"
+start_display 1024x768
+start_window_manager
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
@@ -46,14 +34,10 @@ measure() {
     /usr/bin/time -f '%M' -o "$work/rss" "$@" >/dev/null 2>&1 &
     local pid=$!
     until [[ $line == MapNotify* ]]; do
-        read -r -t 60 -u "${mapped[0]}" line || { echo "$name: no window was mapped" >&2; exit 1; }
+        read -r -t 60 -u "${mapped[0]}" line || fail "$name: no window was mapped"
     done
     local end=$EPOCHREALTIME
-    local deadline=$((SECONDS + 60))
-    until wmctrl -c "$name"; do
-        [ "$SECONDS" -lt "$deadline" ] || { echo "$name: the window did not close" >&2; exit 1; }
-        sleep 0.05
-    done
+    wait_until wmctrl -c "$name" || fail "$name: the window did not close"
     wait "$pid" || true
     echo "$((${end//[.,]/} - ${start//[.,]/})) $(cat "$work/rss")"
 }

@@ -44,15 +44,8 @@ source "$(dirname "$0")/ScriptSupport.sh"
 scaled() { awk -v n="$1" -v dpi="$dpi" 'BEGIN { printf "%d", n * dpi / 96 + 0.5 }'; }
 
 # A display of our own at the density asked for, then the window manager on it.
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 "${screen}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-read -r -t 10 display <&"$displayfd" || fail "Xvfb did not start"
-export DISPLAY=":$display"
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-window_manager_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-wait_until window_manager_runs || fail "the window manager did not start"
+start_display "$screen"
+start_window_manager
 # Set while the window manager is connected: the server forgets resources when its last client goes.
 echo "Xft.dpi: $dpi" | xrdb -merge
 

@@ -25,3 +25,24 @@ wait_until() {
         sleep "${poll_interval:-0.1}"
     done
 }
+
+# Starts a virtual X display of its own, WIDTHxHEIGHT, for what the script runs after.
+start_display() {
+    local displayfd display
+    exec {displayfd}<> <(:)
+    Xvfb -displayfd "$displayfd" -screen 0 "${1}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    pids+=($!)
+    read -r -t 10 display <&"$displayfd" || fail "Xvfb did not start"
+    export DISPLAY=":$display"
+}
+
+# Whether a window manager runs on the X display.
+window_manager_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# Starts openbox on the X display and waits until it manages windows; its log goes to the work
+# folder.
+start_window_manager() {
+    openbox >"$work/openbox.log" 2>&1 &
+    pids+=($!)
+    wait_until window_manager_runs || fail "the window manager did not start"
+}

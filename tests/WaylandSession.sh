@@ -24,10 +24,7 @@ x_listens() { grep -q 'xserver listening on display' "$work/weston.log"; }
 wait_until x_listens || fail "weston did not start Xwayland"
 x_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" | head -1)
 wayland=primecheck-test
-window_manager_runs() {
-    DISPLAY=$x_display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
-}
-wait_until window_manager_runs || fail "Xwayland's window manager did not start"
+DISPLAY=$x_display wait_until window_manager_runs || fail "Xwayland's window manager did not start"
 
 on_x() { DISPLAY=$x_display xdotool search --onlyvisible --name "^$caption\$" 2>/dev/null | head -1; }
 shown_on_x() { [ -n "$(on_x)" ]; }
