@@ -158,6 +158,20 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box.handle); })) << "the box did not close";
     }
 
+    // A key pressed and released on a control, as the keyboard delivers it.
+    static void PressKey(HWND control, WPARAM key) {
+        PostMessageW(control, WM_KEYDOWN, key, 0);
+        PostMessageW(control, WM_KEYUP, key, 0xC0000001);
+    }
+
+    // Whether the check button has the keyboard focus in the program's window thread.
+    bool ButtonHasFocus() const {
+        GUITHREADINFO gui{};
+        gui.cbSize = sizeof(gui);
+        return GetGUIThreadInfo(GetWindowThreadProcessId(main_, nullptr), &gui) &&
+               gui.hwndFocus == button_;
+    }
+
     // Closes the main window and returns the exit code the program ended with.
     DWORD CloseAndWait() {
         PostMessageW(main_, WM_CLOSE, 0, 0);
@@ -322,15 +336,12 @@ TEST_F(Program, FocusedButtonRunsTheCheckOnEnterAndSpace) {
     EXPECT_EQ(gui.hwndFocus, button_);
 
     for (WPARAM key : {VK_RETURN, VK_SPACE}) {
-        PostMessageW(button_, WM_KEYDOWN, key, 0);
-        PostMessageW(button_, WM_KEYUP, key, 0xC0000001);
+        PressKey(button_, key);
         const Box box = ReadBox();
         EXPECT_EQ(box.text, L"Простое") << key;
         PressOk(box);
-        EXPECT_TRUE(WaitUntil([&] {
-            return GetGUIThreadInfo(GetWindowThreadProcessId(main_, nullptr), &gui) &&
-                   gui.hwndFocus == button_;
-        })) << "the button lost the focus to the box";
+        EXPECT_TRUE(WaitUntil([&] { return ButtonHasFocus(); }))
+            << "the button lost the focus to the box";
     }
     EXPECT_EQ(CloseAndWait(), 0u);
 }
@@ -426,16 +437,7 @@ TEST_F(Program, SoakLeavesNothingBehind) {
     constexpr int kWarmUpClicks = 50;
     constexpr std::size_t kMaxGrowth = 512 * 1024;
     Start();
-    const DWORD thread = GetWindowThreadProcessId(main_, nullptr);
-    const auto buttonHasFocus = [&] {
-        GUITHREADINFO gui{};
-        gui.cbSize = sizeof(gui);
-        return GetGUIThreadInfo(thread, &gui) && gui.hwndFocus == button_;
-    };
-    const auto pressEnter = [](HWND control) {
-        PostMessageW(control, WM_KEYDOWN, VK_RETURN, 0);
-        PostMessageW(control, WM_KEYUP, VK_RETURN, 0xC0000001);
-    };
+    const auto buttonHasFocus = [&] { return ButtonHasFocus(); };
 
     Footprint warm;
     const auto start = std::chrono::steady_clock::now();
@@ -454,10 +456,10 @@ TEST_F(Program, SoakLeavesNothingBehind) {
                 WriteInput("");
         }
         ASSERT_TRUE(WaitUntil(buttonHasFocus)) << "the button lost the focus, click " << click;
-        pressEnter(button_);
+        PressKey(button_, VK_RETURN);
         const Box box = ReadBox();
         ASSERT_NE(box.ok, nullptr) << "no box with OK, click " << click;
-        pressEnter(box.ok);
+        PressKey(box.ok, VK_RETURN);
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box.handle); })) << "click " << click;
         if (click == kWarmUpClicks) warm = MeasureFootprint(process_.hProcess);
     }
