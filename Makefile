@@ -24,19 +24,25 @@ program:
 	$(CONFIGURE) -B $(ROOT)/build -DBUILD_TESTING=OFF -DPRIMECHECK_BENCHMARKS=OFF
 	cmake --build $(ROOT)/build -j $(JOBS) --target primecheck
 
-# The 32-bit Windows tests run only where the machine can execute 32-bit code; elsewhere ctest
-# reports them as skipped, and says why; so is the Windows soak test where the system counts no
-# GDI and USER objects, as under Wine. The soak tests carry the label soak; build-sanitize runs
-# the reader's fuzzer for 30 seconds. The package tests in build check dist/, built first.
-test: build build-sanitize build-montgomery32 windows lint
-	$(MAKE) -C $(ROOT) package
-	ctest --test-dir $(ROOT)/build --output-on-failure
-	ctest --test-dir $(ROOT)/build-sanitize --output-on-failure
-	ctest --test-dir $(ROOT)/build-montgomery32 --output-on-failure
-	ctest --test-dir $(ROOT)/build-win64 --output-on-failure
-	ctest --test-dir $(ROOT)/build-win32 --output-on-failure
-	@for tree in build-win64 build-win32; do sort -u $(ROOT)/$$tree/Testing/Temporary/LastTest.log | \
-	    sed -n "s/^SKIPPED: /$$tree: skipped: /p"; done
+# Every tree is built and tested even when an earlier one fails, and the run then fails naming
+# each step that did. The soak tests carry the label soak; build-sanitize runs the reader's fuzzer
+# for 30 seconds; the Windows soak test is skipped where the system counts no GDI and USER objects,
+# as under Wine. The package tests in build check dist/, built first.
+TREES := build build-sanitize build-montgomery32 build-win64 build-win32
+test:
+	@failed=""; \
+	for step in $(TREES:build-win%=win%) lint package; do \
+	    $(MAKE) -C $(ROOT) $$step || failed="$$failed $$step"; \
+	done; \
+	for tree in $(TREES); do \
+	    case " $$failed " in *" $$tree "*|*" $${tree#build-} "*) continue ;; esac; \
+	    ctest --test-dir $(ROOT)/$$tree --output-on-failure || failed="$$failed $$tree"; \
+	done; \
+	for tree in $(TREES); do \
+	    sort -u $(ROOT)/$$tree/Testing/Temporary/LastTest.log 2>/dev/null | \
+	        sed -n "s/^SKIPPED: /$$tree: skipped: /p"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "make test: failed:$$failed" >&2; exit 1; fi
 
 build:
 	$(DEPS) program tests bench
