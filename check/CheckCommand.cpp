@@ -1,5 +1,7 @@
 #include "check/CheckCommand.h"
 
+#include <cstdint>
+
 #include "check/IsPrime.h"
 #include "check/NumberFile.h"
 

@@ -1,6 +1,7 @@
 #include "check/IsPrime.h"
 
 #include <array>
+#include <cstddef>
 
 #include "check/StrongProbablePrime.h"
 
@@ -24,7 +25,7 @@ constexpr auto kBase2Pseudoprimes = std::to_array<std::uint32_t>({
 class PseudoprimeSet {
 public:
     consteval PseudoprimeSet() {
-        for (std::uint32_t n : kBase2Pseudoprimes) {
+        for (const std::uint32_t n : kBase2Pseudoprimes) {
             std::size_t slot = Hash(n);
             while (slots_[slot] != 0) slot = (slot + 1) % kSlots;
             slots_[slot] = n;

@@ -103,7 +103,7 @@ void ShowBox(const QString& caption, const QString& text, QMessageBox::Icon icon
     box.setWindowModality(Qt::ApplicationModal);
     // QMessageBox sizes itself to its text alone; a short verdict would cut the caption off.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-        const int captionWidth = box.fontMetrics().horizontalAdvance(caption) * 3 / 2 + 96;
+        const int captionWidth = (box.fontMetrics().horizontalAdvance(caption) * 3 / 2) + 96;
         grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }

@@ -37,7 +37,8 @@ constexpr TitleParts<Char> SplitTitle(std::basic_string_view<Char> path,
     name = name.substr(0, name.find(Char('.')));
     // A character beyond the Basic Multilingual Plane is a surrogate pair: two units.
     const bool pair = name.size() >= 2 && (name[0] & 0xFC00) == 0xD800;
-    const std::size_t firstLength = name.empty() ? 0 : pair ? 2 : 1;
+    std::size_t firstLength = 0;
+    if (!name.empty()) firstLength = pair ? 2 : 1;
     return {name.substr(0, firstLength), name.substr(firstLength)};
 }
 

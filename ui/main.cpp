@@ -2,7 +2,7 @@
 #include "ui/Unit1.h"
 
 int main(int argc, char** argv) {
-    TApplication application(argc, argv);
+    const TApplication application(argc, argv);
     Application->Initialize();
     Application->CreateForm(frmMain);
     return Application->Run();
