@@ -1,8 +1,9 @@
 #include "ui/Forms_qt.h"
 
-#include <qpa/qplatformwindow.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QGridLayout>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -11,7 +12,10 @@
 #include <QScreen>
 #include <QSpacerItem>
 #include <QWindow>
+#include <array>
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 
 #include "ui/SharedIconStyle_qt.h"
 #include "ui/ShellText.h"
@@ -143,33 +147,100 @@ void TForm::setIcon(const QString& pngFile) {
 }
 
 // The form's position is in device pixels, but Qt scales a window's position by the screen's
-// density or scale factor along with its size. Before the window is created, it is given the
-// position in Qt's coordinates that comes nearest, so that it is mostly created in place: some
-// window managers (weston's for Xwayland) misplace a window that is moved before it is first shown.
+// density or scale factor along with its size. The window is given the position in Qt's coordinates
+// that comes nearest, and is then created, still hidden, and put exactly there.
 void TForm::setVisible(bool visible) {
     if (visible && positioned_ && !testAttribute(Qt::WA_WState_Created)) {
         const qreal scale = screen()->devicePixelRatio();
         move(qRound(position_.x() / scale), qRound(position_.y() / scale));
+        PlaceFrame();
     }
     QWidget::setVisible(visible);
 }
 
-void TForm::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (positioned_ && !placed_) PlaceFrame();
-    placed_ = true;
+namespace {
+
+// Sees the client message that marks where the X server's events for a request have all come in.
+class TMarkSeen : public QAbstractNativeEventFilter {
+public:
+    TMarkSeen(xcb_window_t window, xcb_atom_t mark) : window_(window), mark_(mark) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~TMarkSeen() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    TMarkSeen(const TMarkSeen&) = delete;
+    TMarkSeen& operator=(const TMarkSeen&) = delete;
+
+    bool nativeEventFilter(const QByteArray& /*type*/, void* message,
+                           qintptr* /*result*/) override {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) return false;
+        const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+        if (client->window != window_ || client->type != mark_) return false;
+        seen_ = true;
+        return true;
+    }
+
+    bool Seen() const { return seen_; }
+
+private:
+    xcb_window_t window_;
+    xcb_atom_t mark_;
+    bool seen_ = false;
+};
+
+xcb_atom_t Atom(xcb_connection_t* connection, std::string_view name) {
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data());
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    xcb_atom_t atom = XCB_ATOM_NONE;
+    if (reply) atom = reply->atom;
+    std::free(reply);
+    return atom;
 }
 
-// Where Qt's coordinates cannot name the form's position (at a scale factor of 2, no whole number
-// doubles to 107), the window, created but not yet mapped, has its frame put there in device
-// pixels, and the widget is given the geometry Qt derives from that, so that showing it does not
-// move it back.
+}  // namespace
+
+// On X11, where Qt's coordinates cannot name the form's position (at a scale factor of 2 no whole
+// number doubles to 107), the window, created but not yet mapped, is moved there on the X server.
+// It is moved past the window manager (override-redirect), so that the server moves it at once:
+// Qt learns of it from the ConfigureNotify, which comes before a message the window then sends
+// itself, and the widget takes the geometry Qt derives from it. Showing the window then does not
+// move it back, and Qt asks the window manager for the position in device pixels (WM_NORMAL_HINTS),
+// the frame's top left there (north-west gravity, as for any moved widget). Some window managers
+// (weston's for Xwayland) would misplace a window they were asked to move before it is first shown.
 void TForm::PlaceFrame() {
-    QPlatformWindow* native = windowHandle()->handle();
-    QRect geometry = native->geometry();
-    if (geometry.topLeft() == position_) return;
-    geometry.moveTopLeft(position_);
-    native->setGeometry(geometry);
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return;  // Wayland lets no client place its windows; elsewhere Qt's position stands
+    xcb_connection_t* connection = x11->connection();
+    const auto window = static_cast<xcb_window_t>(winId());  // creates it, unmapped
+
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    const bool there = !geometry || QPoint(geometry->x, geometry->y) == position_;
+    std::free(geometry);
+    if (there) return;
+
+    const xcb_atom_t mark = Atom(connection, "_PRIMECHECK_PLACED");
+    TMarkSeen seen(window, mark);
+    const std::uint32_t overrideOn = 1;
+    const std::uint32_t overrideOff = 0;
+    const auto position = std::array{static_cast<std::uint32_t>(position_.x()),
+                                     static_cast<std::uint32_t>(position_.y())};
+    xcb_change_window_attributes(connection, window, XCB_CW_OVERRIDE_REDIRECT, &overrideOn);
+    xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                         position.data());
+    xcb_change_window_attributes(connection, window, XCB_CW_OVERRIDE_REDIRECT, &overrideOff);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = mark;
+    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+    while (!seen.Seen())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                        QEventLoop::WaitForMoreEvents);
     setGeometry(windowHandle()->geometry());
 }
 
