@@ -45,6 +45,12 @@ struct NativeGeometry {
     QPoint frame;  // the top left of the window's ancestor that is a child of the root window
 };
 
+// A reply from libxcb, which the caller frees.
+template <class Reply>
+std::unique_ptr<Reply, decltype(&std::free)> Owned(Reply* reply) {
+    return {reply, &std::free};
+}
+
 // Asks the X server. Without a window manager, the window is its own frame.
 NativeGeometry ReadNativeGeometry(const QWidget& widget) {
     NativeGeometry result;
@@ -53,29 +59,25 @@ NativeGeometry ReadNativeGeometry(const QWidget& widget) {
     xcb_connection_t* connection = x11->connection();
     const auto window = static_cast<xcb_window_t>(widget.winId());
     const auto geometry = [&](xcb_window_t of) {
-        xcb_get_geometry_reply_t* reply =
-            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, of), nullptr);
-        const QRect rect = reply ? QRect(reply->x, reply->y, reply->width, reply->height) : QRect();
-        std::free(reply);
-        return rect;
+        const auto reply =
+            Owned(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, of), nullptr));
+        return reply ? QRect(reply->x, reply->y, reply->width, reply->height) : QRect();
     };
     xcb_window_t root = XCB_WINDOW_NONE;
     xcb_window_t parent = XCB_WINDOW_NONE;
     xcb_window_t frame = window;
     for (xcb_window_t up = window; up != root; up = parent) {
-        xcb_query_tree_reply_t* tree =
-            xcb_query_tree_reply(connection, xcb_query_tree(connection, up), nullptr);
+        const auto tree =
+            Owned(xcb_query_tree_reply(connection, xcb_query_tree(connection, up), nullptr));
         if (!tree) return result;
         root = tree->root;
         parent = tree->parent;
-        std::free(tree);
         frame = up;
     }
-    xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(
-        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
+    const auto origin = Owned(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr));
     if (!origin) return result;
     result.client = QRect(QPoint(origin->dst_x, origin->dst_y), geometry(window).size());
-    std::free(origin);
     result.frame = geometry(frame).topLeft();
     return result;
 }

@@ -13,9 +13,12 @@
 #include <QSpacerItem>
 #include <QWindow>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <string_view>
 
 #include "ui/SharedIconStyle_qt.h"
 #include "ui/ShellText.h"
@@ -160,43 +163,61 @@ void TForm::setVisible(bool visible) {
 
 namespace {
 
-// Sees the client message that marks where the X server's events for a request have all come in.
-class TMarkSeen : public QAbstractNativeEventFilter {
+// A reply from libxcb, which the caller frees.
+template <class Reply>
+std::unique_ptr<Reply, decltype(&std::free)> Owned(Reply* reply) {
+    return {reply, &std::free};
+}
+
+// A message a window sends itself through the X server: it comes in after every event the server
+// sent for the requests made before it.
+class TServerMark : public QAbstractNativeEventFilter {
 public:
-    TMarkSeen(xcb_window_t window, xcb_atom_t mark) : window_(window), mark_(mark) {
+    TServerMark(xcb_connection_t* connection, xcb_window_t window)
+        : connection_(connection), window_(window) {
+        constexpr std::string_view name = "_PRIMECHECK_MARK";
+        const auto reply = Owned(xcb_intern_atom_reply(
+            connection,
+            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+            nullptr));
+        if (reply) type_ = reply->atom;
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
-    ~TMarkSeen() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
-    TMarkSeen(const TMarkSeen&) = delete;
-    TMarkSeen& operator=(const TMarkSeen&) = delete;
+    ~TServerMark() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    TServerMark(const TServerMark&) = delete;
+    TServerMark& operator=(const TServerMark&) = delete;
+
+    // Sends the mark, and handles what comes in (but the user's input) until it is back.
+    void SendAndAwait() {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window_;
+        message.type = type_;
+        const auto bytes = std::bit_cast<std::array<char, sizeof message>>(message);
+        xcb_send_event(connection_, 0, window_, XCB_EVENT_MASK_NO_EVENT, bytes.data());
+        xcb_flush(connection_);
+        while (!seen_)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                            QEventLoop::WaitForMoreEvents);
+    }
 
     bool nativeEventFilter(const QByteArray& /*type*/, void* message,
                            qintptr* /*result*/) override {
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) return false;
         const auto* client = static_cast<const xcb_client_message_event_t*>(message);
-        if (client->window != window_ || client->type != mark_) return false;
+        if (client->window != window_ || client->type != type_) return false;
         seen_ = true;
         return true;
     }
 
-    bool Seen() const { return seen_; }
-
 private:
+    xcb_connection_t* connection_;
     xcb_window_t window_;
-    xcb_atom_t mark_;
+    xcb_atom_t type_ = XCB_ATOM_NONE;
     bool seen_ = false;
 };
-
-xcb_atom_t Atom(xcb_connection_t* connection, std::string_view name) {
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data());
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    xcb_atom_t atom = XCB_ATOM_NONE;
-    if (reply) atom = reply->atom;
-    std::free(reply);
-    return atom;
-}
 
 }  // namespace
 
@@ -214,14 +235,11 @@ void TForm::PlaceFrame() {
     xcb_connection_t* connection = x11->connection();
     const auto window = static_cast<xcb_window_t>(winId());  // creates it, unmapped
 
-    xcb_get_geometry_reply_t* geometry =
-        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
-    const bool there = !geometry || QPoint(geometry->x, geometry->y) == position_;
-    std::free(geometry);
-    if (there) return;
+    const auto geometry =
+        Owned(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+    if (!geometry || QPoint(geometry->x, geometry->y) == position_) return;
 
-    const xcb_atom_t mark = Atom(connection, "_PRIMECHECK_PLACED");
-    TMarkSeen seen(window, mark);
+    TServerMark mark(connection, window);
     const std::uint32_t overrideOn = 1;
     const std::uint32_t overrideOff = 0;
     const auto position = std::array{static_cast<std::uint32_t>(position_.x()),
@@ -230,17 +248,7 @@ void TForm::PlaceFrame() {
     xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
                          position.data());
     xcb_change_window_attributes(connection, window, XCB_CW_OVERRIDE_REDIRECT, &overrideOff);
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = mark;
-    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
-    while (!seen.Seen())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                        QEventLoop::WaitForMoreEvents);
+    mark.SendAndAwait();
     setGeometry(windowHandle()->geometry());
 }
 
