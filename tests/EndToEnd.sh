@@ -1,11 +1,14 @@
 #!/bin/bash
 # Works the built program as a person would, on a virtual X display with a real window manager:
 # the window appears with its caption, its frame at 192,107 in device pixels and its client area
-# scaled to the screen's density; a click opens a box captioned with the application title, centred
-# on the screen; Enter dismisses it; and closing the window ends the process with 0.
-#   EndToEnd.sh [-s WIDTHxHEIGHT] [-d DPI] [-n NAME -t TITLE] [-o SCREENSHOT_DIR] PROGRAM
+# scaled to the screen's density and Qt's scale factor; a click opens a box captioned with the
+# application title, centred on the screen; Enter dismisses it; and closing the window ends the
+# process with 0.
+#   EndToEnd.sh [-s WIDTHxHEIGHT] [-d DPI] [-f FACTOR] [-n NAME -t TITLE] [-o SCREENSHOT_DIR]
+#               PROGRAM
 #     -s  the screen's size (1024x768)
 #     -d  the screen's density, Xft.dpi (96)
+#     -f  Qt's scale factor, QT_SCALE_FACTOR (1)
 #     -n  run a copy of the program at NAME, a path inside a fresh folder given as printf's format,
 #         so that it can hold any bytes ('\xCF\xF0/CHECKER.EXE'); -t is then the title it must show
 #     -o  take screenshots of the window and the boxes into this folder
@@ -13,13 +16,15 @@ set -euo pipefail
 
 screen=1024x768
 dpi=96
+factor=1
 name=""
 title=""
 screenshots=""
-while getopts s:d:n:t:o: option; do
+while getopts s:d:f:n:t:o: option; do
     case "$option" in
         s) screen=$OPTARG ;;
         d) dpi=$OPTARG ;;
+        f) factor=$OPTARG ;;
         n) name=$OPTARG ;;
         t) title=$OPTARG ;;
         o) screenshots=$(realpath "$OPTARG") ;;
@@ -36,12 +41,16 @@ fi
 suffix=""
 [ "$dpi" = 96 ] || suffix="-${dpi}dpi"
 
-fail_context="$screen, $dpi dpi"
+fail_context="$screen, $dpi dpi, scale factor $factor"
+export QT_SCALE_FACTOR=$factor
 # shellcheck source=tests/ScriptSupport.sh
 source "$(dirname "$0")/ScriptSupport.sh"
 
 # Device pixels for a length laid out at 96 dpi, as Qt scales it.
-scaled() { awk -v n="$1" -v dpi="$dpi" 'BEGIN { printf "%d", n * dpi / 96 + 0.5 }'; }
+scaled() {
+    awk -v n="$1" -v dpi="$dpi" -v factor="$factor" \
+        'BEGIN { printf "%d", n * dpi / 96 * factor + 0.5 }'
+}
 
 # A display of our own at the density asked for, then the window manager on it.
 start_display "$screen"
@@ -160,4 +169,4 @@ wait_until ended || fail "the program did not end when its window was closed"
 status=0
 wait "$program_pid" || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with exit code $status"
-echo "end-to-end ($screen, $dpi dpi, title $title): 1 passed, 0 failed"
+echo "end-to-end ($fail_context, title $title): 1 passed, 0 failed"

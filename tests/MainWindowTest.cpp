@@ -1,6 +1,6 @@
 // Drives the real main window as a person would: clicks or keys on Button1, then reads and
 // dismisses the modal box that opens.
-#include <qpa/qplatformwindow.h>
+#include <xcb/xcb.h>
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -37,6 +38,49 @@ struct Box {
 };
 
 enum class Dismiss { kEnter, kEscape, kCloseButton };
+
+// Where a window and its frame are on the X server, in device pixels.
+struct NativeGeometry {
+    QRect client;
+    QPoint frame;  // the top left of the window's ancestor that is a child of the root window
+};
+
+// A reply from libxcb, which the caller frees.
+template <class Reply>
+std::unique_ptr<Reply, decltype(&std::free)> Owned(Reply* reply) {
+    return {reply, &std::free};
+}
+
+// Asks the X server. Without a window manager, the window is its own frame.
+NativeGeometry ReadNativeGeometry(const QWidget& widget) {
+    NativeGeometry result;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return result;
+    xcb_connection_t* connection = x11->connection();
+    const auto window = static_cast<xcb_window_t>(widget.winId());
+    const auto geometry = [&](xcb_window_t of) {
+        const auto reply =
+            Owned(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, of), nullptr));
+        return reply ? QRect(reply->x, reply->y, reply->width, reply->height) : QRect();
+    };
+    xcb_window_t root = XCB_WINDOW_NONE;
+    xcb_window_t parent = XCB_WINDOW_NONE;
+    xcb_window_t frame = window;
+    for (xcb_window_t up = window; up != root; up = parent) {
+        const auto tree =
+            Owned(xcb_query_tree_reply(connection, xcb_query_tree(connection, up), nullptr));
+        if (!tree) return result;
+        root = tree->root;
+        parent = tree->parent;
+        frame = up;
+    }
+    const auto origin = Owned(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr));
+    if (!origin) return result;
+    result.client = QRect(QPoint(origin->dst_x, origin->dst_y), geometry(window).size());
+    result.frame = geometry(frame).topLeft();
+    return result;
+}
 
 }  // namespace
 
@@ -154,13 +198,13 @@ private slots:
 
     void windowIsLaidOutAsDescribed() {
         QCOMPARE(form_->windowTitle(), QStringLiteral("Простое или нет число"));
-        // The frame at the form's position in device pixels at any scale, the client area scaled.
-        const QPlatformWindow* native = form_->windowHandle()->handle();
-        const QMargins frame = native->frameMargins();
-        QCOMPARE(native->geometry().topLeft() - QPoint(frame.left(), frame.top()),
-                 QPoint(192, 107));
-        QCOMPARE(native->geometry().size(),
-                 (QSizeF(449, 284) * form_->devicePixelRatio()).toSize());
+        // The frame at the form's position in device pixels at any scale, the client area scaled;
+        // and Qt's idea of the window's geometry the same.
+        const NativeGeometry native = ReadNativeGeometry(*form_);
+        QCOMPARE(native.frame, QPoint(192, 107));
+        const qreal scale = form_->devicePixelRatio();
+        QCOMPARE(native.client.size(), (QSizeF(449, 284) * scale).toSize());
+        QCOMPARE(form_->geometry().topLeft(), (QPointF(native.client.topLeft()) / scale).toPoint());
         QCOMPARE(form_->size(), QSize(449, 284));
         QCOMPARE(form_->minimumSize(), form_->maximumSize());
         const Qt::WindowFlags flags = form_->windowFlags();

@@ -43,11 +43,13 @@ stop() {
 }
 
 # A Wayland window of the form's caption and fixed size, with its first picture on the surface.
+# libwayland 1.21 names an object interface@id in its debug output, 1.23 interface#id.
 wayland_window_shown() {
-    grep -q "xdg_toplevel@[0-9]*\.set_title(\"$caption\")" "$work/wayland.log" &&
-        grep -q 'xdg_toplevel@[0-9]*\.set_min_size(449, 284)' "$work/wayland.log" &&
-        grep -q 'xdg_toplevel@[0-9]*\.set_max_size(449, 284)' "$work/wayland.log" &&
-        grep -q 'wl_surface@[0-9]*\.attach(wl_buffer' "$work/wayland.log"
+    local id='[@#][0-9]*'
+    grep -q "xdg_toplevel$id\.set_title(\"$caption\")" "$work/wayland.log" &&
+        grep -q "xdg_toplevel$id\.set_min_size(449, 284)" "$work/wayland.log" &&
+        grep -q "xdg_toplevel$id\.set_max_size(449, 284)" "$work/wayland.log" &&
+        grep -q "wl_surface$id\.attach(wl_buffer" "$work/wayland.log"
 }
 
 expect_wayland_client() {

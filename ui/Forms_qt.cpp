@@ -1,8 +1,9 @@
 #include "ui/Forms_qt.h"
 
-#include <qpa/qplatformwindow.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QGridLayout>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -11,7 +12,13 @@
 #include <QScreen>
 #include <QSpacerItem>
 #include <QWindow>
+#include <array>
+#include <bit>
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
 
 #include "ui/SharedIconStyle_qt.h"
 #include "ui/ShellText.h"
@@ -143,33 +150,105 @@ void TForm::setIcon(const QString& pngFile) {
 }
 
 // The form's position is in device pixels, but Qt scales a window's position by the screen's
-// density or scale factor along with its size. Before the window is created, it is given the
-// position in Qt's coordinates that comes nearest, so that it is mostly created in place: some
-// window managers (weston's for Xwayland) misplace a window that is moved before it is first shown.
+// density or scale factor along with its size. The window is given the position in Qt's coordinates
+// that comes nearest, and is then created, still hidden, and put exactly there.
 void TForm::setVisible(bool visible) {
     if (visible && positioned_ && !testAttribute(Qt::WA_WState_Created)) {
         const qreal scale = screen()->devicePixelRatio();
         move(qRound(position_.x() / scale), qRound(position_.y() / scale));
+        PlaceFrame();
     }
     QWidget::setVisible(visible);
 }
 
-void TForm::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (positioned_ && !placed_) PlaceFrame();
-    placed_ = true;
+namespace {
+
+// A reply from libxcb, which the caller frees.
+template <class Reply>
+std::unique_ptr<Reply, decltype(&std::free)> Owned(Reply* reply) {
+    return {reply, &std::free};
 }
 
-// Where Qt's coordinates cannot name the form's position (at a scale factor of 2, no whole number
-// doubles to 107), the window, created but not yet mapped, has its frame put there in device
-// pixels, and the widget is given the geometry Qt derives from that, so that showing it does not
-// move it back.
+// A message a window sends itself through the X server: it comes in after every event the server
+// sent for the requests made before it.
+class TServerMark : public QAbstractNativeEventFilter {
+public:
+    TServerMark(xcb_connection_t* connection, xcb_window_t window)
+        : connection_(connection), window_(window) {
+        constexpr std::string_view name = "_PRIMECHECK_MARK";
+        const auto reply = Owned(xcb_intern_atom_reply(
+            connection,
+            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+            nullptr));
+        if (reply) type_ = reply->atom;
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~TServerMark() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    TServerMark(const TServerMark&) = delete;
+    TServerMark& operator=(const TServerMark&) = delete;
+
+    // Sends the mark, and handles what comes in (but the user's input) until it is back.
+    void SendAndAwait() {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window_;
+        message.type = type_;
+        const auto bytes = std::bit_cast<std::array<char, sizeof message>>(message);
+        xcb_send_event(connection_, 0, window_, XCB_EVENT_MASK_NO_EVENT, bytes.data());
+        xcb_flush(connection_);
+        while (!seen_)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                            QEventLoop::WaitForMoreEvents);
+    }
+
+    bool nativeEventFilter(const QByteArray& /*type*/, void* message,
+                           qintptr* /*result*/) override {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) return false;
+        const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+        if (client->window != window_ || client->type != type_) return false;
+        seen_ = true;
+        return true;
+    }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t window_;
+    xcb_atom_t type_ = XCB_ATOM_NONE;
+    bool seen_ = false;
+};
+
+}  // namespace
+
+// On X11, where Qt's coordinates cannot name the form's position (at a scale factor of 2 no whole
+// number doubles to 107), the window, created but not yet mapped, is moved there on the X server.
+// It is moved past the window manager (override-redirect), so that the server moves it at once:
+// Qt learns of it from the ConfigureNotify, which comes before a message the window then sends
+// itself, and the widget takes the geometry Qt derives from it. Showing the window then does not
+// move it back, and Qt asks the window manager for the position in device pixels (WM_NORMAL_HINTS),
+// the frame's top left there (north-west gravity, as for any moved widget). Some window managers
+// (weston's for Xwayland) would misplace a window they were asked to move before it is first shown.
 void TForm::PlaceFrame() {
-    QPlatformWindow* native = windowHandle()->handle();
-    QRect geometry = native->geometry();
-    if (geometry.topLeft() == position_) return;
-    geometry.moveTopLeft(position_);
-    native->setGeometry(geometry);
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return;  // Wayland lets no client place its windows; elsewhere Qt's position stands
+    xcb_connection_t* connection = x11->connection();
+    const auto window = static_cast<xcb_window_t>(winId());  // creates it, unmapped
+
+    const auto geometry =
+        Owned(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+    if (!geometry || QPoint(geometry->x, geometry->y) == position_) return;
+
+    TServerMark mark(connection, window);
+    const std::uint32_t overrideOn = 1;
+    const std::uint32_t overrideOff = 0;
+    const auto position = std::array{static_cast<std::uint32_t>(position_.x()),
+                                     static_cast<std::uint32_t>(position_.y())};
+    xcb_change_window_attributes(connection, window, XCB_CW_OVERRIDE_REDIRECT, &overrideOn);
+    xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                         position.data());
+    xcb_change_window_attributes(connection, window, XCB_CW_OVERRIDE_REDIRECT, &overrideOff);
+    mark.SendAndAwait();
     setGeometry(windowHandle()->geometry());
 }
 

@@ -98,8 +98,6 @@ public:
     void setVisible(bool visible) override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-
     // The window's message dispatch: runs an event handler and hands any error that escapes it to
     // the application object, so that no exception ever unwinds through Qt.
     template <class Handler>
@@ -117,7 +115,6 @@ private:
 
     QPoint position_;
     bool positioned_ = false;  // a form without a position is placed by the window manager
-    bool placed_ = false;
     QString icon_;
     TBorderStyle borderStyle_ = bsSizeable;
     TBorderIcons borderIcons_ = TBorderIcons(biSystemMenu) | biMinimize | biMaximize;
