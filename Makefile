@@ -24,10 +24,11 @@ program:
 	$(CONFIGURE) -B $(ROOT)/build -DBUILD_TESTING=OFF -DPRIMECHECK_BENCHMARKS=OFF
 	cmake --build $(ROOT)/build -j $(JOBS) --target primecheck
 
-# The 32-bit Windows tests run only where the machine can execute 32-bit code; elsewhere ctest
-# reports them as skipped, and says why; so is the Windows soak test where the system counts no
-# GDI and USER objects, as under Wine. The soak tests carry the label soak; build-sanitize runs
-# the reader's fuzzer for 30 seconds. The package tests in build check dist/, built first.
+# The 32-bit Windows tests run through build-win32/wine: natively where the machine executes
+# 32-bit code, elsewhere under qemu-i386 (label emulated). The Windows soak test is reported as
+# skipped where the system counts no GDI and USER objects, as under Wine. The soak tests carry the
+# label soak; build-sanitize runs the reader's fuzzer for 30 seconds. The package tests in build
+# check dist/, built first.
 test: build build-sanitize build-montgomery32 windows lint
 	$(MAKE) -C $(ROOT) package
 	ctest --test-dir $(ROOT)/build --output-on-failure
@@ -36,7 +37,7 @@ test: build build-sanitize build-montgomery32 windows lint
 	ctest --test-dir $(ROOT)/build-win64 --output-on-failure
 	ctest --test-dir $(ROOT)/build-win32 --output-on-failure
 	@for tree in build-win64 build-win32; do sort -u $(ROOT)/$$tree/Testing/Temporary/LastTest.log | \
-	    sed -n "s/^SKIPPED: /$$tree: skipped: /p"; done
+	    sed -n -e "s/^SKIPPED: /$$tree: skipped: /p" -e "s/^32-bit Windows code runs/$$tree: &/p"; done
 
 build:
 	$(DEPS) program tests bench
@@ -101,8 +102,11 @@ pseudoprimes: build
 	cmake --build $(ROOT)/build --target find_base2_pseudoprimes
 	$(ROOT)/build/find_base2_pseudoprimes > $(ROOT)/check/Base2Pseudoprimes.inc
 
-# Retakes the README's screenshots on a virtual display, at 96 and at 144 dpi.
-screenshots: program
+# Retakes the README's screenshots on a virtual display, at 96 and at 144 dpi, and the shipped
+# Windows program's under Wine.
+screenshots: program win32
 	$(DEPS) screenshots
 	$(ROOT)/tests/EndToEnd.sh -o $(ROOT)/docs/screenshots $(ROOT)/build/primecheck
 	$(ROOT)/tests/EndToEnd.sh -d 144 -o $(ROOT)/docs/screenshots $(ROOT)/build/primecheck
+	$(ROOT)/tests/WindowsScreenshot.sh $(ROOT)/build-win32/wine $(ROOT)/build-win32/primecheck.exe \
+	    $(ROOT)/docs/screenshots/windows-verdict.png
