@@ -25,9 +25,11 @@ program:
 	cmake --build $(ROOT)/build -j $(JOBS) --target primecheck
 
 # Every tree is built and tested even when an earlier one fails, and the run then fails naming
-# each step that did. The soak tests carry the label soak; build-sanitize runs the reader's fuzzer
-# for 30 seconds; the Windows soak test is skipped where the system counts no GDI and USER objects,
-# as under Wine. The package tests in build check dist/, built first.
+# each step that did. The 32-bit Windows tests run through build-win32/wine: natively where the
+# machine executes 32-bit code, elsewhere under qemu-i386 (label emulated). The Windows soak test
+# is reported as skipped where the system counts no GDI and USER objects, as under Wine. The soak
+# tests carry the label soak; build-sanitize runs the reader's fuzzer for 30 seconds. The package
+# tests in build check dist/, built first.
 TREES := build build-sanitize build-montgomery32 build-win64 build-win32
 test:
 	@failed=""; \
@@ -39,8 +41,8 @@ test:
 	    ctest --test-dir $(ROOT)/$$tree --output-on-failure || failed="$$failed $$tree"; \
 	done; \
 	for tree in $(TREES); do \
-	    sort -u $(ROOT)/$$tree/Testing/Temporary/LastTest.log 2>/dev/null | \
-	        sed -n "s/^SKIPPED: /$$tree: skipped: /p"; \
+	    sort -u $(ROOT)/$$tree/Testing/Temporary/LastTest.log 2>/dev/null | sed -n \
+	        -e "s/^SKIPPED: /$$tree: skipped: /p" -e "s/^32-bit Windows code runs/$$tree: &/p"; \
 	done; \
 	if [ -n "$$failed" ]; then echo "make test: failed:$$failed" >&2; exit 1; fi
 
@@ -107,8 +109,11 @@ pseudoprimes: build
 	cmake --build $(ROOT)/build --target find_base2_pseudoprimes
 	$(ROOT)/build/find_base2_pseudoprimes > $(ROOT)/check/Base2Pseudoprimes.inc
 
-# Retakes the README's screenshots on a virtual display, at 96 and at 144 dpi.
-screenshots: program
+# Retakes the README's screenshots on a virtual display, at 96 and at 144 dpi, and the shipped
+# Windows program's under Wine.
+screenshots: program win32
 	$(DEPS) screenshots
 	$(ROOT)/tests/EndToEnd.sh -o $(ROOT)/docs/screenshots $(ROOT)/build/primecheck
 	$(ROOT)/tests/EndToEnd.sh -d 144 -o $(ROOT)/docs/screenshots $(ROOT)/build/primecheck
+	$(ROOT)/tests/WindowsScreenshot.sh $(ROOT)/build-win32/wine $(ROOT)/build-win32/primecheck.exe \
+	    $(ROOT)/docs/screenshots/windows-verdict.png

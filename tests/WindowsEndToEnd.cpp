@@ -461,6 +461,9 @@ TEST_F(Program, SoakLeavesNothingBehind) {
         ASSERT_NE(box.ok, nullptr) << "no box with OK, click " << click;
         PressKey(box.ok, VK_RETURN);
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box.handle); })) << "click " << click;
+        // Released a moment after its box closes; the next click's writing must not race it.
+        ASSERT_TRUE(WaitUntil([&] { return !InputIsOpen(); }))
+            << "the file was not released, click " << click;
         if (click == kWarmUpClicks) warm = MeasureFootprint(process_.hProcess);
     }
     ASSERT_TRUE(WaitUntil(buttonHasFocus));
