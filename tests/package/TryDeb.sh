@@ -14,6 +14,8 @@ caption="Простое или нет число"
 
 start_display 1024x768
 start_window_manager
+# Set while the window manager is connected: the server forgets resources when its last client goes.
+echo "Xft.dpi: 192" | xrdb -merge
 # The root sees the work folder alone: the display's socket goes there, a hard link to it.
 ln "/tmp/.X11-unix/X${DISPLAY#:}" "$work/"
 cp "$deb" "$work/"
@@ -23,20 +25,19 @@ root_pid=$!
 # The root is left only by pbuilder, which unmounts the work folder first: on any failure the
 # display goes, the program with it, and the root ends before the work folder is removed.
 finish() {
+    local status=$?
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait "$root_pid" 2>/dev/null || true
+    [ "$status" -eq 0 ] || cat "$work/root.log" "$work/program.log" 2>/dev/null | grep -v '^I: ' |
+        tail -n 40 >&2
     cleanup
 }
 trap finish EXIT
-in_root_failed() {
-    cat "$work/root.log" "$work/program.log" 2>/dev/null
-    fail "$*"
-}
 
 # Installing the package and what it needs takes as long as it takes: TryDebInRoot.sh lists the
 # package's files once it is installed, and the root ends at once should it fail.
 until [ -s "$work/files" ]; do
-    kill -0 "$root_pid" 2>/dev/null || in_root_failed "the package did not install"
+    kill -0 "$root_pid" 2>/dev/null || fail "the package did not install"
     sleep 1
 done
 window=$(wait_for_window "$caption")
@@ -44,12 +45,11 @@ xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
 # The button has the focus.
 xdotool key Return
 box=$(wait_for_window primecheck)
-# A message box copies its text on Ctrl+C.
-xdotool windowactivate --sync "$box" key ctrl+c
-copied() { xclip -o -selection clipboard 2>/dev/null | tr -d '\r' | grep -x "$1" >/dev/null; }
-wait_until copied "Простое" ||
-    fail "the box does not say Простое: $(xclip -o -selection clipboard 2>&1 | tr '\n' ' ')"
-echo "the box says Простое"
+# The box's text, read off the screen: at 192 dpi the letters are large enough to read surely.
+import -window "$box" "$work/box.png"
+verdict=$(tesseract "$work/box.png" - -l rus 2>/dev/null | tr -s ' \n' ' ')
+echo "the box says: $verdict"
+case " $verdict " in *" Простое "*) ;; *) fail "the box does not say Простое" ;; esac
 xdotool windowactivate --sync "$box" key Return
 wait_until_gone primecheck
 wmctrl -c "$caption"
@@ -57,6 +57,6 @@ wmctrl -c "$caption"
 status=0
 wait "$root_pid" || status=$?
 grep -v '^I: ' "$work/root.log" | tail -n 5
-[ "$(cat "$work/status")" = 0 ] || in_root_failed "the program ended with status $(cat "$work/status")"
-[ "$status" -eq 0 ] || in_root_failed "installing or purging failed"
+[ "$(cat "$work/status")" = 0 ] || fail "the program ended with status $(cat "$work/status")"
+[ "$status" -eq 0 ] || fail "installing or purging failed"
 echo "$(basename "$deb"): installed, started from the menu, answered, closed and purged clean"

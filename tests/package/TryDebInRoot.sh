@@ -23,21 +23,28 @@ mkdir -p /tmp/.X11-unix
 ln -s "$work/X${display#:}" "/tmp/.X11-unix/X${display#:}"
 status=0
 # The test ends the program by closing its window; should it not, it ends here after a while.
-timeout 300 su --login user --command "DISPLAY=$display $command" > "$work/program.log" 2>&1 ||
+# A desktop session has a UTF-8 locale; in the C locale Qt 6.4 gives the window a garbled WM_NAME.
+timeout 300 su --login user --command "LANG=C.UTF-8 DISPLAY=$display $command" \
+    > "$work/program.log" 2>&1 ||
     status=$?
 echo "$status" > "$work/status"
 
 apt-get purge -y -q primecheck
 left=0
 while read -r path; do
+    [ "$path" != /. ] || continue
     [ -e "$path" ] || [ -L "$path" ] || continue
     # A folder of the system's or of another package's.
     [ -d "$path" ] && dpkg-query -S "$path" > /dev/null 2>&1 && continue
     echo "left behind by the purge: $path"
     left=1
 done < "$work/files"
-[ "$(dpkg-query -W -f '${db:Status-Status}' primecheck 2>/dev/null)" = not-installed ] || {
-    echo "primecheck is not purged"
-    left=1
-}
+# Purged, dpkg forgets the package or keeps it as not installed.
+case "$(dpkg-query -W -f '${db:Status-Status}' primecheck 2>/dev/null)" in
+    "" | not-installed) ;;
+    *)
+        echo "primecheck is not purged"
+        left=1
+        ;;
+esac
 exit $left
