@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the checks of a release's .deb share; sourced by them, not run. From the arguments ROOT
 # VERSION SUFFIX (deb12, ...) it sets release (bookworm, ...) and deb, the package in dist/, and
 # skips the check where `make package` has not built it.
