@@ -1,6 +1,6 @@
 # make run   installs what the program needs, builds it, and starts it in the current directory
 # make test  installs the rest, builds every tree, and runs every test
-# make package  builds the Debian package and the Windows zip into dist/
+# make package  builds the Debian packages and the Windows zip into dist/
 # make fuzz  fuzzes the input file reader for FUZZ_SECONDS; make lint runs the static analysis
 ROOT := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
 JOBS ?= $(shell nproc)
@@ -88,8 +88,9 @@ win32 win64: win%:
 	$(call configure-windows,$*)
 	cmake --build $(ROOT)/build-$@ -j $(JOBS)
 
-# The packages build only the programs, not their tests: the Debian package from a copy of the
-# tree (build-deb), the zip around build-win32/primecheck.exe.
+# The packages build only the programs, not their tests: a Debian package for each release in
+# tools/releases, from a copy of the tree (build-deb) in a clean root of that release made by
+# pbuilder (kept in build-cache), and the zip around build-win32/primecheck.exe.
 package:
 	$(DEPS) program windows package
 	$(call configure-windows,32)

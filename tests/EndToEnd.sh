@@ -58,19 +58,6 @@ start_window_manager
 # Set while the window manager is connected: the server forgets resources when its last client goes.
 echo "Xft.dpi: $dpi" | xrdb -merge
 
-shown() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
-not_shown() { ! shown "$1"; }
-
-# Prints the id of the first window named exactly $1, once it shows.
-wait_for_window() {
-    wait_until shown "$1" || fail "no window named '$1' appeared"
-    xdotool search --onlyvisible --name "^$1\$" | head -1
-}
-
-wait_until_gone() {
-    wait_until not_shown "$1" || fail "window '$1' did not go away"
-}
-
 # Reads "X Y WIDTH HEIGHT" of a window's client area on the screen.
 client_geometry() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}

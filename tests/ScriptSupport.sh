@@ -46,3 +46,17 @@ start_window_manager() {
     pids+=($!)
     wait_until window_manager_runs || fail "the window manager did not start"
 }
+
+# Whether a window named exactly $1 shows on the X display.
+shown() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+not_shown() { ! shown "$1"; }
+
+# Prints the id of the first window named exactly $1, once it shows.
+wait_for_window() {
+    wait_until shown "$1" || fail "no window named '$1' appeared"
+    xdotool search --onlyvisible --name "^$1\$" | head -1
+}
+
+wait_until_gone() {
+    wait_until not_shown "$1" || fail "window '$1' did not go away"
+}

@@ -1,26 +1,32 @@
 #!/bin/bash
-# Checks the Debian package that `make package` built: lintian finds no error and no warning, the
-# program carries Debian's hardening, the desktop entry and the AppStream metadata validate, the
-# version is the project's, no development package is needed to run it, and it holds exactly the
-# files a user should get.
-#   CheckDeb.sh ROOT VERSION
+# Checks the Debian package that `make package` built for a release: in a fresh root of that
+# release, with its own lintian, desktop-file-validate and appstreamcli, lintian finds no error
+# and no warning and the desktop entry and the AppStream metadata validate; the program carries
+# Debian's hardening; the version is the project's for that release; it depends on no
+# development package and on no exact version of Qt; and it holds exactly the files a user
+# should get.
+#   CheckDeb.sh ROOT VERSION SUFFIX     (SUFFIX: deb12, deb13, as in tools/releases)
 set -eu
-root=$1
-version=$2
-deb=$root/dist/primecheck_${version}_$(dpkg --print-architecture).deb
-if [ ! -f "$deb" ]; then
-    echo "SKIPPED: no $deb; make package builds it"
-    exit 77
-fi
-
+# shellcheck source=tests/package/ReleaseDeb.sh
+source "$(dirname "$0")/ReleaseDeb.sh"
 # shellcheck source=tests/ScriptSupport.sh
 source "$(dirname "$0")/../ScriptSupport.sh"
+fail_context=$release
 
-lintian --fail-on error,warning "$deb" || fail "lintian reports an error or a warning"
+cp "$deb" "$work/"
+"$root/tools/release-root" run "$release" "$work" -- "$(dirname "$0")/CheckDebInRoot.sh" \
+    "$work/$(basename "$deb")" "$work" > "$work/root.log" 2>&1 || {
+    cat "$work/root.log"
+    fail "lintian, the desktop entry or the AppStream metadata in a $release root"
+}
+sed -n '/^lintian [0-9]/,$p' "$work/root.log" | grep -v '^I: ' || true
 
-[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version~$suffix" ] ||
+    fail "the package's version is not $version~$suffix"
 depends=$(dpkg-deb -f "$deb" Depends)
 case "$depends" in *-dev*) fail "depends on a development package: $depends" ;; esac
+# Within a release Qt is updated too; an exact version would make the package uninstallable then.
+case "$depends" in *qt*"(="*) fail "depends on an exact version of Qt: $depends" ;; esac
 
 dpkg-deb -x "$deb" "$work/root"
 cat > "$work/expected" <<'FILES'
@@ -40,12 +46,8 @@ FILES
 (cd "$work/root" && find . ! -type d | sed 's/^\.//' | LC_ALL=C sort) > "$work/found"
 diff "$work/expected" "$work/found" || fail "the package's files are not those expected (<) but (>)"
 
-# desktop-file-validate exits 0 on hints too: clean means it says nothing.
-validation=$(desktop-file-validate "$work/root/usr/share/applications/primecheck.desktop" 2>&1)
-[ -z "$validation" ] || fail "desktop entry: $validation"
-appstreamcli validate --no-net "$work"/root/usr/share/metainfo/*.xml || fail "AppStream metadata"
-release=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$work"/root/usr/share/metainfo/*.xml)
-[ "$(echo "$release" | head -1)" = "$version" ] || fail "AppStream's latest release is not $version"
+latest=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$work"/root/usr/share/metainfo/*.xml)
+[ "$(echo "$latest" | head -1)" = "$version" ] || fail "AppStream's latest release is not $version"
 
 report=$(hardening-check "$work/root/usr/bin/primecheck" || true)
 printf '%s\n' "$report"
@@ -56,8 +58,9 @@ done
 # hardening-check sees fortification only in a call that had to be checked at run time, and the
 # program has none: its buffers' sizes are either unknown to the compiler (libstdc++'s builtin
 # copies, read() into the caller's buffer) or proven safe when it compiles. So the flag is checked
-# where the package was compiled.
-grep -q '^CMAKE_CXX_FLAGS:STRING=.*-D_FORTIFY_SOURCE=[1-9]' \
-    "$root"/build-deb/primecheck-"$version"/obj-*/CMakeCache.txt ||
+# in the commands of the build's log, which debhelper has make print.
+compile=$(grep -E -- '-c "?[^ ]*/ui/main\.cpp"?$' "$root/build-deb/$release.log") ||
+    fail "no compile command in build-deb/$release.log"
+printf '%s\n' "$compile" | grep -q -- '-D_FORTIFY_SOURCE=[1-9]' ||
     fail "the package was not compiled with _FORTIFY_SOURCE"
 echo "$(basename "$deb"): lintian, desktop entry, AppStream, hardening and files are clean"

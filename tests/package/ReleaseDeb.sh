@@ -1,0 +1,14 @@
+# shellcheck shell=bash
+# What the checks of a release's .deb share; sourced by them, not run. From the arguments ROOT
+# VERSION SUFFIX (deb12, ...) it sets release (bookworm, ...) and deb, the package in dist/, and
+# skips the check where `make package` has not built it.
+root=$(cd "$1" && pwd)
+version=$2
+suffix=$3
+release=$(awk -v suffix="$suffix" '$1 == suffix { print $2 }' "$root/tools/releases")
+[ -n "$release" ] || { echo "no release $suffix in tools/releases" >&2; exit 2; }
+deb=$root/dist/primecheck_$version~${suffix}_$(dpkg --print-architecture).deb
+if [ ! -f "$deb" ]; then
+    echo "SKIPPED: no $deb; make package builds it"
+    exit 77
+fi
