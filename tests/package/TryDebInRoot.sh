@@ -17,6 +17,8 @@ dpkg-query -L primecheck > "$work/files"
 
 # The menu's command, run by a user from the home folder, which holds the input file.
 command=$(sed -n 's/^Exec=//p' /usr/share/applications/primecheck.desktop)
+# useradd is in passwd, which a build root need not have (mmdebstrap's of Debian 13 leaves it out).
+command -v useradd > /dev/null || apt-get install -y -q --no-install-recommends passwd
 useradd --create-home user
 printf '2147483647\n' > /home/user/in.txt
 mkdir -p /tmp/.X11-unix
