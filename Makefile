@@ -47,7 +47,7 @@ test:
 	if [ -n "$$failed" ]; then echo "make test: failed:$$failed" >&2; exit 1; fi
 
 build:
-	$(DEPS) program tests bench
+	$(DEPS) program tests bench package-checks
 	$(CONFIGURE) -B $(ROOT)/build -DBUILD_TESTING=ON -DPRIMECHECK_BENCHMARKS=ON
 	cmake --build $(ROOT)/build -j $(JOBS)
 
@@ -90,11 +90,10 @@ win32 win64: win%:
 
 # The packages build only the programs, not their tests: a Debian package for each release in
 # tools/releases, from a copy of the tree (build-deb) in a clean root of that release made by
-# pbuilder (kept in build-cache), and the zip around build-win32/primecheck.exe.
+# pbuilder (kept in build-cache), and the zip around primecheck.exe, built in a root of the first
+# release. Making and entering the roots takes root: through sudo for a user.
 package:
-	$(DEPS) program windows package
-	$(call configure-windows,32)
-	cmake --build $(ROOT)/build-win32 -j $(JOBS) --target primecheck
+	$(DEPS) package
 	JOBS=$(JOBS) $(ROOT)/tools/package
 
 bench: build

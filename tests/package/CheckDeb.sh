@@ -15,7 +15,7 @@ fail_context=$release
 
 cp "$deb" "$work/"
 "$root/tools/release-root" run "$release" "$work" -- "$(dirname "$0")/CheckDebInRoot.sh" \
-    "$work/$(basename "$deb")" "$work" > "$work/root.log" 2>&1 || {
+    "$work/$(basename "$deb")" > "$work/root.log" 2>&1 || {
     cat "$work/root.log"
     fail "lintian, the desktop entry or the AppStream metadata in a $release root"
 }
@@ -43,7 +43,10 @@ cat > "$work/expected" <<'FILES'
 /usr/share/man/man1/primecheck.1.gz
 /usr/share/metainfo/io.github.primecheck.primecheck.metainfo.xml
 FILES
+# From Debian 13 on, lintian's warning of the homepage left out is overridden.
+[ "$suffix" = deb12 ] || echo /usr/share/lintian/overrides/primecheck >> "$work/expected"
 (cd "$work/root" && find . ! -type d | sed 's/^\.//' | LC_ALL=C sort) > "$work/found"
+LC_ALL=C sort -o "$work/expected" "$work/expected"
 diff "$work/expected" "$work/found" || fail "the package's files are not those expected (<) but (>)"
 
 latest=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$work"/root/usr/share/metainfo/*.xml)

@@ -1,7 +1,9 @@
 #!/bin/bash
-# Checks the Windows zip that `make package` built: it holds the built primecheck.exe, the sample
-# in.txt and README.txt, nothing else, and README.txt is UTF-8 with a byte-order mark and CRLF
-# line ends, Russian first, so that any Notepad shows it right.
+# Checks the Windows zip that `make package` built: it holds the primecheck.exe built in the root
+# of the first release in tools/releases, the sample in.txt and README.txt, nothing else, and
+# README.txt is UTF-8 with a byte-order mark and CRLF line ends, Russian first, so that any Notepad
+# shows it right. On a machine of that release, whose mingw-w64 is the same, the zip's program is
+# byte for byte the build-win32/primecheck.exe that the Windows tests run.
 #   CheckZip.sh ROOT VERSION
 set -eu
 root=$1
@@ -18,7 +20,15 @@ source "$(dirname "$0")/../ScriptSupport.sh"
 entries=$(unzip -Z1 "$zip" | tr '\n' ' ')
 [ "$entries" = "README.txt in.txt primecheck.exe " ] || fail "the zip holds: $entries"
 unzip -q "$zip" -d "$work"
-cmp "$work/primecheck.exe" "$root/build-win32/primecheck.exe" || fail "not the built primecheck.exe"
+cmp "$work/primecheck.exe" "$root/build-deb/win32/primecheck.exe" || fail "not the built primecheck.exe"
+windows_release=$(awk 'NR == 1 { print $2 }' "$root/tools/releases")
+if [ "$(. /etc/os-release && echo "$VERSION_CODENAME")" = "$windows_release" ]; then
+    cmp "$work/primecheck.exe" "$root/build-win32/primecheck.exe" ||
+        fail "the zip's primecheck.exe is not build-win32's, which the Windows tests run"
+    echo "primecheck.exe is build-win32's, which the Windows tests run"
+else
+    echo "primecheck.exe is built by $windows_release's mingw-w64, build-win32's by this machine's"
+fi
 cmp "$work/in.txt" "$root/in.txt" || fail "not the sample in.txt"
 
 readme=$work/README.txt

@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # What the checks of a release's .deb share; sourced by them, not run. From the arguments ROOT
 # VERSION SUFFIX (deb12, ...) it sets release (bookworm, ...) and deb, the package in dist/, and
-# skips the check where `make package` has not built it.
+# skips the check where `make package` has not built it. The checks enter a root of the release,
+# which takes root: through sudo for a user.
 root=$(cd "$1" && pwd)
 version=$2
 suffix=$3
@@ -12,3 +13,4 @@ if [ ! -f "$deb" ]; then
     echo "SKIPPED: no $deb; make package builds it"
     exit 77
 fi
+[ "$(id -u)" -eq 0 ] || echo "needs root: enters a root of $release with pbuilder through sudo"
