@@ -299,7 +299,8 @@ void TForm::LayOut(int pixelsPerInch, const RECT* suggested) {
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     // Where the frame is not the one the layout needs (a suggestion scaled from the old frame, as
-    // before Windows 10), it is made so that the client area has the layout's size.
+    // Windows 8.1 makes it, or a frame drawn at the system's density, as Wine draws it), it is made
+    // so that the client area has the layout's size.
     RECT client{};
     RECT frame{};
     GetClientRect(handle_, &client);
