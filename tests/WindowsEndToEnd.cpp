@@ -340,7 +340,7 @@ TEST(ProgramFile, ManifestDeclaresWhatCurrentWindowsAsks) {
              architecture + R"("/>)"},
     };
     for (const auto& [what, pattern] : declarations) {
-        EXPECT_TRUE(std::regex_search(manifest, std::regex(pattern))) << "declares no " << what;
+        EXPECT_TRUE(std::regex_search(manifest, std::regex(pattern))) << "not declared: " << what;
     }
 }
 
