@@ -46,6 +46,15 @@ start_display() {
     export DISPLAY=":$display"
 }
 
+# What starting mutter's session waits for: its bus, the name of its X display in its log with
+# the file that authorises its clients, and that display answering.
+bus_listens() { [ -S "$XDG_RUNTIME_DIR/bus" ]; }
+x_named() {
+    grep -q 'Using public X11 display' "$work/mutter.log" &&
+        compgen -G "$XDG_RUNTIME_DIR/.mutter-Xwaylandauth.*" >/dev/null
+}
+x_answers() { xdpyinfo >/dev/null 2>&1; }
+
 # mutter's Wayland session on a virtual monitor of WIDTHxHEIGHT, with a session bus of its own,
 # which it needs; its Xwayland becomes the X display.
 start_mutter_session() {
@@ -54,18 +63,15 @@ start_mutter_session() {
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
     dbus-daemon --session --nofork --address="$DBUS_SESSION_BUS_ADDRESS" >"$work/dbus.log" 2>&1 &
     pids+=($!)
-    bus_listens() { [ -S "$XDG_RUNTIME_DIR/bus" ]; }
     wait_until bus_listens || fail "the session bus did not start"
     export WAYLAND_DISPLAY=primecheck-mutter
     mutter --wayland --headless --virtual-monitor "$1" --wayland-display="$WAYLAND_DISPLAY" \
         --sm-disable >"$work/mutter.log" 2>&1 &
     pids+=($!)
-    x_named() { grep -q 'Using public X11 display' "$work/mutter.log"; }
     wait_until x_named || fail "mutter did not start Xwayland"
     DISPLAY=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$work/mutter.log")
     XAUTHORITY=$(echo "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.*)
     export DISPLAY XAUTHORITY
-    x_answers() { xdpyinfo >/dev/null 2>&1; }
     wait_until x_answers || fail "mutter's Xwayland does not answer on $DISPLAY"
 }
 
