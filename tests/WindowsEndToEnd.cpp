@@ -667,8 +667,8 @@ TEST_F(Program, SoakLeavesNothingBehind) {
     EXPECT_TRUE(IsWindowVisible(main_)) << "the window is gone";
     ASSERT_NE(warm.privateBytes, 0u) << "the system reports no private memory";
     EXPECT_LE(end.privateBytes, warm.privateBytes + kMaxGrowth);
-    // A count that reads 0 throughout is one the system does not keep (Wine keeps no GDI and USER
-    // objects): it is named, and the rest decide.
+    // A count that reads 0 throughout is one the system does not keep (Wine keeps none of these):
+    // it is named, and the rest decide.
     for (const auto& [what, before, after] :
          {std::tuple{"GDI objects", warm.gdiObjects, end.gdiObjects},
           std::tuple{"USER objects", warm.userObjects, end.userObjects},
