@@ -27,9 +27,9 @@ program:
 # Every tree is built and tested even when an earlier one fails, and the run then fails naming
 # each step that did. The 32-bit Windows tests run through build-win32/wine: natively where the
 # machine executes 32-bit code, elsewhere under qemu-i386 (label emulated). The Windows soak test
-# is reported as skipped where the system counts no GDI and USER objects, as under Wine. The soak
-# tests carry the label soak; build-sanitize runs the reader's fuzzer for 30 seconds. The package
-# tests in build check dist/, built first.
+# names the counts the system does not keep (under Wine, the GDI and USER objects and the handles)
+# and passes or fails on the rest. The soak tests carry the label soak; build-sanitize runs the
+# reader's fuzzer for 30 seconds. The package tests in build check dist/, built first.
 TREES := build build-sanitize build-montgomery32 build-win64 build-win32
 test:
 	@failed=""; \

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Checks the executable that ships, without running it: a PE32 Windows GUI program for the Intel
-# 386 that imports nothing but Windows' own DLLs, so it runs on any Windows as a single file.
+# 386 that imports nothing but Windows' own DLLs, and nothing of them that older Windows lack, so
+# it runs on any Windows as a single file.
 #   CheckShippedExecutable.sh OBJDUMP EXECUTABLE
 set -eu
 objdump=$1
@@ -27,4 +28,12 @@ for dll in $imports; do
         *) fail "imports $dll, which Windows does not have" ;;
     esac
 done
+# What Windows 10 added for screens of several densities the program looks up when it runs:
+# imported, it would keep the program from starting on older Windows.
+for function in GetDpiForWindow AdjustWindowRectExForDpi; do
+    printf '%s\n' "$headers" | grep -Eq "^[[:space:]]+[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+$function\$" &&
+        fail "imports $function, which Windows before 10 lacks"
+done
+printf '%s\n' "$headers" | grep -Eq "^[[:space:]]+[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+GetDeviceCaps\$" ||
+    fail "the imported functions are not listed as expected"
 echo "shipped executable: PE32 GUI for i386, imports $(echo $imports)"

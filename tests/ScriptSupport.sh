@@ -10,9 +10,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Ends the script with a failure, naming fail_context where the script sets one.
+# The desktop that start_display and start_window_manager make, by PRIMECHECK_DESKTOP: openbox on a
+# virtual X display (the default); GNOME's mutter as the window manager there (mutter-x11); or
+# mutter's own headless Wayland session, whose Xwayland becomes the display (mutter-wayland), as on
+# a GNOME desktop.
+desktop=${PRIMECHECK_DESKTOP:-openbox}
+
+# Ends the script with a failure, naming fail_context where the script sets one, and the desktop.
 fail() {
-    echo "FAIL${fail_context:+ ($fail_context)}: $*" >&2
+    echo "FAIL${fail_context:+ ($fail_context)}${desktop#openbox}: $*" >&2
     exit 1
 }
 
@@ -28,6 +34,10 @@ wait_until() {
 
 # Starts a virtual X display of its own, WIDTHxHEIGHT, for what the script runs after.
 start_display() {
+    if [ "$desktop" = mutter-wayland ]; then
+        start_mutter_session "$1"
+        return
+    fi
     local displayfd display
     exec {displayfd}<> <(:)
     Xvfb -displayfd "$displayfd" -screen 0 "${1}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
@@ -36,15 +46,52 @@ start_display() {
     export DISPLAY=":$display"
 }
 
+# What starting mutter's session waits for: its bus, the name of its X display in its log with
+# the file that authorises its clients, and that display answering.
+bus_listens() { [ -S "$XDG_RUNTIME_DIR/bus" ]; }
+x_named() {
+    grep -q 'Using public X11 display' "$work/mutter.log" &&
+        compgen -G "$XDG_RUNTIME_DIR/.mutter-Xwaylandauth.*" >/dev/null
+}
+x_answers() { xdpyinfo >/dev/null 2>&1; }
+
+# mutter's Wayland session on a virtual monitor of WIDTHxHEIGHT, with a session bus of its own,
+# which it needs; its Xwayland becomes the X display.
+start_mutter_session() {
+    export XDG_RUNTIME_DIR="$work/runtime" XDG_SESSION_TYPE=wayland
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+    dbus-daemon --session --nofork --address="$DBUS_SESSION_BUS_ADDRESS" >"$work/dbus.log" 2>&1 &
+    pids+=($!)
+    wait_until bus_listens || fail "the session bus did not start"
+    export WAYLAND_DISPLAY=primecheck-mutter
+    mutter --wayland --headless --virtual-monitor "$1" --wayland-display="$WAYLAND_DISPLAY" \
+        --sm-disable >"$work/mutter.log" 2>&1 &
+    pids+=($!)
+    wait_until x_named || fail "mutter did not start Xwayland"
+    DISPLAY=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$work/mutter.log")
+    XAUTHORITY=$(echo "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.*)
+    export DISPLAY XAUTHORITY
+    wait_until x_answers || fail "mutter's Xwayland does not answer on $DISPLAY"
+}
+
 # Whether a window manager runs on the X display.
 window_manager_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
-# Starts openbox on the X display and waits until it manages windows; its log goes to the work
-# folder.
+# Starts the desktop's window manager on the X display and waits until it manages windows; its
+# log goes to the work folder. In mutter's Wayland session, mutter itself manages them.
 start_window_manager() {
-    openbox >"$work/openbox.log" 2>&1 &
-    pids+=($!)
+    case "$desktop" in
+        openbox) openbox >"$work/openbox.log" 2>&1 & ;;
+        mutter-x11) mutter --x11 --replace --sm-disable >"$work/mutter.log" 2>&1 & ;;
+        mutter-wayland) ;;
+        *) fail "no desktop '$desktop'" ;;
+    esac
+    [ "$desktop" = mutter-wayland ] || pids+=($!)
     wait_until window_manager_runs || fail "the window manager did not start"
+    local check
+    check=$(xprop -root _NET_SUPPORTING_WM_CHECK | sed 's/.*# //')
+    echo "window manager: $(xprop -id "$check" _NET_WM_NAME | sed 's/.* = //')"
 }
 
 # Whether a window named exactly $1 shows on the X display.

@@ -3,7 +3,8 @@
 #  - with X reachable (DISPLAY set, as on GNOME and KDE), it is an X client, and its window shows on
 #    the X display where the form puts it;
 #  - a platform chosen with QT_QPA_PLATFORM is respected, even with X reachable;
-#  - with no X at all, it runs as a Wayland client with its fixed size.
+#  - with no X at all, or with a DISPLAY that names no X server, it runs as a Wayland client with
+#    its fixed size.
 #   WaylandSession.sh PROGRAM
 set -euo pipefail
 
@@ -81,4 +82,10 @@ expect_wayland_client "QT_QPA_PLATFORM=wayland with X reachable"
 start WAYLAND_DISPLAY=$wayland
 expect_wayland_client "no X"
 
-echo "wayland session: 4 passed, 0 failed"
+# A display that no server answers: one far above those in use, where Xvfb and Xwayland start.
+unanswered=:$((4000 + RANDOM % 1000))
+xdpyinfo -display "$unanswered" >/dev/null 2>&1 && fail "an X server answers on $unanswered"
+start DISPLAY="$unanswered" WAYLAND_DISPLAY=$wayland
+expect_wayland_client "DISPLAY=$unanswered, no X server there"
+
+echo "wayland session: 5 passed, 0 failed"

@@ -11,10 +11,23 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <ostream>
+#include <regex>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 #include "tests/InputDirectory.h"
+
+// Rectangles compared, and printed as LEFT,TOP-RIGHT,BOTTOM when a comparison fails; beside RECT
+// itself, where the tests' comparisons look for them.
+std::ostream& operator<<(std::ostream& out, const RECT& rect) {
+    return out << rect.left << ',' << rect.top << '-' << rect.right << ',' << rect.bottom;
+}
+
+bool operator==(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
 
 namespace {
 
@@ -199,6 +212,53 @@ protected:
         return layout;
     }
 
+    // Closes the window and forgets the ended program, so that another can be started.
+    void CloseAndForget() {
+        EXPECT_EQ(CloseAndWait(), 0u);
+        CloseHandle(process_.hProcess);
+        CloseHandle(process_.hThread);
+        process_ = {};
+    }
+
+    // Sends the main window a message whose lParam points to `data`, as the system sends it: in the
+    // program's own memory, where the window reads it and may write its answer, which is returned.
+    template <class Data>
+    Data SendWithData(UINT message, WPARAM wParam, Data data, LRESULT* result = nullptr) const {
+        void* remote = VirtualAllocEx(process_.hProcess, nullptr, sizeof(Data),
+                                      MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        EXPECT_NE(remote, nullptr);
+        if (!remote) return data;
+        EXPECT_TRUE(WriteProcessMemory(process_.hProcess, remote, &data, sizeof(Data), nullptr));
+        DWORD_PTR answer = 0;
+        EXPECT_TRUE(SendMessageTimeoutW(main_, message, wParam, reinterpret_cast<LPARAM>(remote),
+                                        SMTO_NORMAL, kPatienceMs, &answer))
+            << "the window did not answer message " << message;
+        EXPECT_TRUE(ReadProcessMemory(process_.hProcess, remote, &data, sizeof(Data), nullptr));
+        VirtualFreeEx(process_.hProcess, remote, 0, MEM_RELEASE);
+        if (result) *result = static_cast<LRESULT>(answer);
+        return data;
+    }
+
+    // Moves the window to a screen of that density as Windows does with a window aware of each
+    // screen's density: it asks the window for its frame's size there, then tells it the new
+    // density with the frame it suggests, of that size at `place`. Returns the suggestion.
+    RECT MoveToScreen(int pixelsPerInch, POINT place) const {
+        RECT frame{};
+        GetWindowRect(main_, &frame);
+        LRESULT answered = FALSE;
+        // Windows passes the frame scaled in proportion, for the window to correct.
+        const SIZE size = SendWithData(WM_GETDPISCALEDSIZE, static_cast<WPARAM>(pixelsPerInch),
+                                       SIZE{MulDiv(frame.right - frame.left, pixelsPerInch, 96),
+                                            MulDiv(frame.bottom - frame.top, pixelsPerInch, 96)},
+                                       &answered);
+        EXPECT_TRUE(answered) << "the window left its size at " << pixelsPerInch
+                              << " dpi to the system";
+        const RECT suggested{place.x, place.y, place.x + size.cx, place.y + size.cy};
+        const auto dpi = static_cast<WORD>(pixelsPerInch);
+        SendWithData(WM_DPICHANGED, MAKEWPARAM(dpi, dpi), suggested);
+        return suggested;
+    }
+
     PROCESS_INFORMATION process_{};
     HWND main_ = nullptr;
     HWND button_ = nullptr;
@@ -240,6 +300,48 @@ TEST(ProgramFile, CarriesItsOwnIcon) {
     EXPECT_EQ(directory[7], 32);
     EXPECT_EQ(directory[8], 16);
     FreeLibrary(file);
+}
+
+// What the manifest declares to Windows: the per-monitor awareness of screen densities that
+// Windows 10 and 11 read, with the form Windows 8.1 reads; the user's own rights; every Windows
+// the program supports, up to 10 and 11; the common controls 6; and the program's architecture,
+// without which Windows ignores it all.
+TEST(ProgramFile, ManifestDeclaresWhatCurrentWindowsAsks) {
+    HMODULE file = LoadLibraryExW(gProgram.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(file, nullptr);
+    HRSRC resource = FindResourceW(file, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+    ASSERT_NE(resource, nullptr) << "no manifest";
+    const auto* bytes = static_cast<const char*>(LockResource(LoadResource(file, resource)));
+    ASSERT_NE(bytes, nullptr);
+    const std::string manifest(bytes, SizeofResource(file, resource));
+    FreeLibrary(file);
+
+    const std::string architecture = sizeof(void*) == 8 ? "amd64" : "x86";
+    const std::pair<const char*, std::string> declarations[] = {
+        {"per-monitor awareness v2",
+         R"(<dpiAwareness xmlns="http://schemas\.microsoft\.com/SMI/2016/WindowsSettings">)"
+         R"(\s*PerMonitorV2, PerMonitor\s*</dpiAwareness>)"},
+        {"per-monitor awareness before Windows 10",
+         R"(<dpiAware xmlns="http://schemas\.microsoft\.com/SMI/2005/WindowsSettings">)"
+         R"(\s*true/pm\s*</dpiAware>)"},
+        {"the user's own rights",
+         R"(<trustInfo xmlns="urn:schemas-microsoft-com:asm\.v3">[\s\S]*)"
+         R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>[\s\S]*</trustInfo>)"},
+        {"Windows 10 and 11",
+         R"(<compatibility xmlns="urn:schemas-microsoft-com:compatibility\.v1">[\s\S]*)"
+         R"(<supportedOS Id="\{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a\}"/>[\s\S]*</compatibility>)"},
+        {"common controls 6",
+         R"(name="Microsoft\.Windows\.Common-Controls" version="6\.0\.0\.0"\s+)"
+         R"(processorArchitecture=")" +
+             architecture + R"(")"},
+        {"the program's architecture",
+         R"(<assemblyIdentity type="win32" name="primecheck" version="[0-9.]+"\s+)"
+         R"(processorArchitecture=")" +
+             architecture + R"("/>)"},
+    };
+    for (const auto& [what, pattern] : declarations) {
+        EXPECT_TRUE(std::regex_search(manifest, std::regex(pattern))) << "not declared: " << what;
+    }
 }
 
 TEST_F(Program, HiddenApplicationWindowOwnsTheMainWindowAndCarriesTheTitle) {
@@ -380,15 +482,54 @@ TEST_F(Program, MinimisedShowStateStartsMinimisedAndShowsTheWindowOnRestore) {
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
-// Run in a Wine prefix set to another pixel density (RunAtDpi.sh): the font follows the density,
-// and the client area and the button follow the font's text height against the designed 13
-// pixels, all by the same factor; the window's position is not scaled.
-TEST_F(Program, HighDpiScalesTheLayoutByTheTextHeight) {
-    HDC screen = GetDC(nullptr);
-    const int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    if (pixelsPerInch == 96) GTEST_SKIP() << "the screen has the designed density";
+// Tests run in a Wine prefix set to another pixel density by RunAtDpi.sh, which names it in
+// PRIMECHECK_TEST_DPI: they fail where that density is not in effect.
+class HighDpi : public Program {
+protected:
+    void SetUp() override {
+        Program::SetUp();
+        const wchar_t* asked = _wgetenv(L"PRIMECHECK_TEST_DPI");
+        ASSERT_NE(asked, nullptr) << "no density asked for: run through RunAtDpi.sh";
+        pixelsPerInch_ = _wtoi(asked);
+        ASSERT_NE(pixelsPerInch_, 96) << "the designed density is asked for";
+        HDC screen = GetDC(nullptr);
+        const int inEffect = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+        ASSERT_EQ(inEffect, pixelsPerInch_) << "the density asked for is not in effect";
+    }
 
+    // The screen's density for the programs started while it lives. Wine has one screen, whose
+    // density every program reads from the prefix's settings when it starts.
+    class ScreenDensity {
+    public:
+        explicit ScreenDensity(int pixelsPerInch) : previous_(Read()) { Write(pixelsPerInch); }
+        ~ScreenDensity() { Write(previous_); }
+        ScreenDensity(const ScreenDensity&) = delete;
+        ScreenDensity& operator=(const ScreenDensity&) = delete;
+
+    private:
+        static constexpr wchar_t kKey[] = L"Control Panel\\Desktop";
+        static constexpr wchar_t kValue[] = L"LogPixels";
+        static DWORD Read() {
+            DWORD value = 0;
+            DWORD size = sizeof(value);
+            RegGetValueW(HKEY_CURRENT_USER, kKey, kValue, RRF_RT_REG_DWORD, nullptr, &value, &size);
+            return value;
+        }
+        static void Write(DWORD value) {
+            EXPECT_EQ(
+                RegSetKeyValueW(HKEY_CURRENT_USER, kKey, kValue, REG_DWORD, &value, sizeof(value)),
+                ERROR_SUCCESS);
+        }
+        DWORD previous_;
+    };
+
+    int pixelsPerInch_ = 0;
+};
+
+// The font follows the density, and the client area and the button follow the font's text height
+// against the designed 13 pixels, all by the same factor; the window's position is not scaled.
+TEST_F(HighDpi, ScalesTheLayoutByTheTextHeight) {
     Start();
     const auto [frame, client, button] = MeasureLayout();
     EXPECT_EQ(frame.left, 192);
@@ -404,6 +545,52 @@ TEST_F(Program, HighDpiScalesTheLayoutByTheTextHeight) {
     EXPECT_EQ(button.top, MulDiv(255, textHeight, 13));
     EXPECT_EQ(button.right - button.left, MulDiv(75, textHeight, 13));
     EXPECT_EQ(button.bottom - button.top, MulDiv(25, textHeight, 13));
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+// Started on a screen of 96 dpi and moved to one of this density, the window is laid out as when
+// it opens on this density, where the system suggests; moved back, it is as it was, and it answers.
+TEST_F(HighDpi, MovedToAnotherDensityIsLaidOutAsStartedThere) {
+    Start();
+    const Layout startedHigh = MeasureLayout();
+    CloseAndForget();
+    {
+        const ScreenDensity designed(96);
+        Start();
+    }
+    const Layout startedLow = MeasureLayout();
+    ASSERT_EQ(startedLow.client.right, 449) << "the program did not start at 96 dpi";
+
+    const RECT toHigh = MoveToScreen(pixelsPerInch_, {300, 200});
+    const Layout high = MeasureLayout();
+    std::cout << "started at " << pixelsPerInch_ << " dpi: frame " << startedHigh.frame
+              << ", client " << startedHigh.client << ", button " << startedHigh.button
+              << "\nmoved there from 96 dpi: suggested " << toHigh << ", frame " << high.frame
+              << ", client " << high.client << ", button " << high.button << '\n';
+    EXPECT_EQ(toHigh.right - toHigh.left, startedHigh.frame.right - startedHigh.frame.left);
+    EXPECT_EQ(toHigh.bottom - toHigh.top, startedHigh.frame.bottom - startedHigh.frame.top);
+    EXPECT_EQ(high.frame.left, toHigh.left);
+    EXPECT_EQ(high.frame.top, toHigh.top);
+    EXPECT_NEAR(high.client.right, startedHigh.client.right, 2);
+    EXPECT_NEAR(high.client.bottom, startedHigh.client.bottom, 2);
+    for (auto [moved, started] : {std::pair{high.button.left, startedHigh.button.left},
+                                  std::pair{high.button.top, startedHigh.button.top},
+                                  std::pair{high.button.right, startedHigh.button.right},
+                                  std::pair{high.button.bottom, startedHigh.button.bottom}}) {
+        EXPECT_NEAR(moved, started, 1)
+            << "button at " << high.button << ", started at " << startedHigh.button;
+    }
+
+    MoveToScreen(96, {startedLow.frame.left, startedLow.frame.top});
+    const Layout low = MeasureLayout();
+    EXPECT_EQ(low.frame, startedLow.frame);
+    EXPECT_EQ(low.client, startedLow.client);
+    EXPECT_EQ(low.button, startedLow.button);
+
+    WriteInput("17");
+    const Box box = ClickCheck();
+    EXPECT_EQ(box.text, L"Простое");
+    PressOk(box);
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
@@ -480,17 +667,19 @@ TEST_F(Program, SoakLeavesNothingBehind) {
     EXPECT_TRUE(IsWindowVisible(main_)) << "the window is gone";
     ASSERT_NE(warm.privateBytes, 0u) << "the system reports no private memory";
     EXPECT_LE(end.privateBytes, warm.privateBytes + kMaxGrowth);
-    if (warm.handles != 0) {
-        EXPECT_EQ(end.handles, warm.handles);
+    // A count that reads 0 throughout is one the system does not keep (Wine keeps none of these):
+    // it is named, and the rest decide.
+    for (const auto& [what, before, after] :
+         {std::tuple{"GDI objects", warm.gdiObjects, end.gdiObjects},
+          std::tuple{"USER objects", warm.userObjects, end.userObjects},
+          std::tuple{"handles", warm.handles, end.handles}}) {
+        if (before == 0 && after == 0) {
+            std::printf("soak: the system counts no %s (0 throughout): not checked\n", what);
+        } else {
+            EXPECT_EQ(after, before) << what;
+        }
     }
     EXPECT_EQ(CloseAndWait(), 0u);
-    if (warm.gdiObjects == 0 && warm.userObjects == 0) {
-        GTEST_SKIP() << "SKIPPED: the system counts no GDI or USER objects (GetGuiResources "
-                        "gives 0, as Wine does), so those went unchecked; the window and the "
-                        "private memory held steady";
-    }
-    EXPECT_EQ(end.gdiObjects, warm.gdiObjects);
-    EXPECT_EQ(end.userObjects, warm.userObjects);
 }
 
 }  // namespace

@@ -40,12 +40,13 @@ std::string ExecutablePath(const char* argv0) {
 }  // namespace
 
 // Wayland lets no client place its windows, so the form's position would be lost there. Where an
-// X server is reachable (DISPLAY is set, as under Xwayland on Wayland desktops) the program uses
-// X11; a platform the user chose (QT_QPA_PLATFORM, or -platform) is respected, and with no X at
-// all Qt runs the program as a Wayland client.
+// X server answers (as Xwayland does on Wayland desktops) the program uses X11; where DISPLAY
+// names none, Qt goes on to Wayland, the next platform of the list. A platform the user chose
+// (QT_QPA_PLATFORM, or -platform) is respected, and with no X at all Qt runs the program as a
+// Wayland client.
 TApplication::PlatformChoice::PlatformChoice() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
 }
 
 TApplication::TApplication(int& argc, char** argv)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 #include "ui/ShellText.h"
 
@@ -72,6 +73,65 @@ void SetProgramIcon(HWND window, HINSTANCE instance) {
                                  GetSystemMetrics(height), LR_SHARED);
         SendMessageW(window, WM_SETICON, kind, reinterpret_cast<LPARAM>(icon));
     }
+}
+
+// A function of user32 that older Windows lack, looked up when the program runs, so that the
+// program still starts there (and imports nothing they miss); null where it is missing.
+template <class Function>
+Function NewerFunction(const char* name) {
+    const FARPROC function = GetProcAddress(GetModuleHandleW(L"user32.dll"), name);
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(function));
+}
+
+// The density of the screen the window is on; before Windows 10, which cannot tell a window's own,
+// the system's.
+int PixelsPerInch(HWND window) {
+    static const auto dpiForWindow = NewerFunction<decltype(&GetDpiForWindow)>("GetDpiForWindow");
+    if (dpiForWindow) return static_cast<int>(dpiForWindow(window));
+    HDC screen = GetDC(nullptr);
+    const int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return pixelsPerInch;
+}
+
+DWORD FormStyle(const TFormDescription& description) {
+    DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN;
+    if (description.BorderStyle == bsSizeable) style |= WS_THICKFRAME;
+    if (description.BorderIcons & biSystemMenu) style |= WS_SYSMENU;
+    if (description.BorderIcons & biMinimize) style |= WS_MINIMIZEBOX;
+    if (description.BorderIcons & biMaximize) style |= WS_MAXIMIZEBOX;
+    return style;
+}
+
+// A length of the layout as the window's text height scales it.
+struct TScale {
+    int numerator = 1;
+    int denominator = 1;
+    int operator()(int value) const { return MulDiv(value, numerator, denominator); }
+};
+
+// The form's font on a screen of that density, which the caller deletes, and the scale of its
+// layout: on a screen of another density than the designed one the font follows the density, and
+// the layout follows the text height that font then has.
+std::pair<HFONT, TScale> ScaledFont(const TFormDescription& description, int pixelsPerInch) {
+    const bool rescale = pixelsPerInch != description.PixelsPerInch;
+    const int fontHeight =
+        rescale ? MulDiv(description.FontHeight, pixelsPerInch, description.PixelsPerInch)
+                : description.FontHeight;
+    HFONT font = CreateFontW(fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_SWISS, description.FontName);
+    TScale scale;
+    if (rescale) {
+        HDC screen = GetDC(nullptr);
+        HGDIOBJ previous = SelectObject(screen, font);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(screen, &metrics);
+        SelectObject(screen, previous);
+        ReleaseDC(nullptr, screen);
+        scale = {metrics.tmHeight, description.TextHeight};
+    }
+    return {font, scale};
 }
 
 bool IsButton(HWND window) {
@@ -187,45 +247,13 @@ LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT message, WPARAM wPar
 TForm::TForm(const TFormDescription& description) : description_(description) {
     HINSTANCE instance = Application->Instance();
     RegisterClassOnce(instance, description.ClassName, WindowProc);
-
-    // On a screen of another pixel density the font follows the density, and the layout follows
-    // the text height that font then has.
-    HDC screen = GetDC(nullptr);
-    const int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
-    const bool rescale = pixelsPerInch != description.PixelsPerInch;
-    const int fontHeight =
-        rescale ? MulDiv(description.FontHeight, pixelsPerInch, description.PixelsPerInch)
-                : description.FontHeight;
-    font_ = CreateFontW(fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                        DEFAULT_PITCH | FF_SWISS, description.FontName);
-    int scaleNumerator = 1;
-    int scaleDenominator = 1;
-    if (rescale) {
-        HGDIOBJ previous = SelectObject(screen, font_);
-        TEXTMETRICW metrics{};
-        GetTextMetricsW(screen, &metrics);
-        SelectObject(screen, previous);
-        scaleNumerator = metrics.tmHeight;
-        scaleDenominator = description.TextHeight;
-    }
-    ReleaseDC(nullptr, screen);
-
-    DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN;
-    if (description.BorderStyle == bsSizeable) style |= WS_THICKFRAME;
-    if (description.BorderIcons & biSystemMenu) style |= WS_SYSMENU;
-    if (description.BorderIcons & biMinimize) style |= WS_MINIMIZEBOX;
-    if (description.BorderIcons & biMaximize) style |= WS_MAXIMIZEBOX;
-    RECT frame{0, 0, MulDiv(description.ClientWidth, scaleNumerator, scaleDenominator),
-               MulDiv(description.ClientHeight, scaleNumerator, scaleDenominator)};
-    AdjustWindowRectEx(&frame, style, FALSE, 0);
-
-    handle_ =
-        CreateWindowExW(0, description.ClassName, description.Caption, style, description.Left,
-                        description.Top, frame.right - frame.left, frame.bottom - frame.top,
-                        Application->Handle(), nullptr, instance, this);
+    // Created without a size: its layout depends on the density of the screen it opens on.
+    handle_ = CreateWindowExW(0, description.ClassName, description.Caption, FormStyle(description),
+                              description.Left, description.Top, 0, 0, Application->Handle(),
+                              nullptr, instance, this);
     SetProgramIcon(handle_, instance);
-    CreateControls(scaleNumerator, scaleDenominator);
+    CreateControls();
+    LayOut(PixelsPerInch(handle_), nullptr);
 }
 
 TForm::~TForm() {
@@ -236,21 +264,69 @@ TForm::~TForm() {
     if (font_) DeleteObject(font_);
 }
 
-void TForm::CreateControls(int scaleNumerator, int scaleDenominator) {
+void TForm::CreateControls() {
     std::vector<const TButtonDescription*> byTabOrder;
     for (const TButtonDescription& button : description_.Buttons) byTabOrder.push_back(&button);
     std::stable_sort(byTabOrder.begin(), byTabOrder.end(),
                      [](auto* a, auto* b) { return a->TabOrder < b->TabOrder; });
 
-    auto scale = [&](int value) { return MulDiv(value, scaleNumerator, scaleDenominator); };
     for (const TButtonDescription* button : byTabOrder) {
-        HWND control = CreateWindowExW(
-            0, L"BUTTON", button->Caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-            scale(button->Left), scale(button->Top), scale(button->Width), scale(button->Height),
-            handle_, nullptr, Application->Instance(), nullptr);
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        HWND control = CreateWindowExW(0, L"BUTTON", button->Caption,
+                                       WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0,
+                                       0, handle_, nullptr, Application->Instance(), nullptr);
         controls_.push_back({button, control});
     }
+}
+
+void TForm::LayOut(int pixelsPerInch, const RECT* suggested) {
+    const auto [font, scale] = ScaledFont(description_, pixelsPerInch);
+    for (const Control& control : controls_) {
+        const TButtonDescription& button = *control.description;
+        SetWindowPos(control.handle, nullptr, scale(button.Left), scale(button.Top),
+                     scale(button.Width), scale(button.Height), SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(control.handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    }
+    if (font_) DeleteObject(font_);
+    font_ = font;
+
+    if (suggested) {
+        SetWindowPos(handle_, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    } else {
+        const SIZE frame = FrameSize(pixelsPerInch);
+        SetWindowPos(handle_, nullptr, 0, 0, frame.cx, frame.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    // Where the frame is not the one the layout needs (a suggestion scaled from the old frame, as
+    // Windows 8.1 makes it, or a frame drawn at the system's density, as Wine draws it), it is made
+    // so that the client area has the layout's size.
+    RECT client{};
+    RECT frame{};
+    GetClientRect(handle_, &client);
+    GetWindowRect(handle_, &frame);
+    const int missingWidth = scale(description_.ClientWidth) - client.right;
+    const int missingHeight = scale(description_.ClientHeight) - client.bottom;
+    if ((missingWidth != 0 || missingHeight != 0) && !IsZoomed(handle_)) {
+        SetWindowPos(handle_, nullptr, 0, 0, frame.right - frame.left + missingWidth,
+                     frame.bottom - frame.top + missingHeight,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+SIZE TForm::FrameSize(int pixelsPerInch) const {
+    const auto [font, scale] = ScaledFont(description_, pixelsPerInch);
+    DeleteObject(font);
+    RECT frame{0, 0, scale(description_.ClientWidth), scale(description_.ClientHeight)};
+    const DWORD style = FormStyle(description_);
+    static const auto adjustForDpi =
+        NewerFunction<decltype(&AdjustWindowRectExForDpi)>("AdjustWindowRectExForDpi");
+    if (adjustForDpi) {
+        adjustForDpi(&frame, style, FALSE, 0, static_cast<UINT>(pixelsPerInch));
+    } else {
+        AdjustWindowRectEx(&frame, style, FALSE, 0);
+    }
+    return {frame.right - frame.left, frame.bottom - frame.top};
 }
 
 HWND TForm::FindComponent(std::wstring_view name) const {
@@ -307,6 +383,14 @@ LRESULT TForm::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             break;
+        case WM_GETDPISCALEDSIZE:
+            // Asked before a move to a screen of another density: the frame's size there, which
+            // the system then suggests.
+            *reinterpret_cast<SIZE*>(lParam) = FrameSize(static_cast<int>(wParam));
+            return TRUE;
+        case WM_DPICHANGED:
+            LayOut(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+            return 0;
         case WM_DESTROY:
             if (isMain) PostQuitMessage(0);
             break;

@@ -116,7 +116,12 @@ private:
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
-    void CreateControls(int scaleNumerator, int scaleDenominator);
+    void CreateControls();
+    // Lays the window out for a screen of that density: at creation where it was created, and
+    // when it moves to a screen of another density at the place the system suggests.
+    void LayOut(int pixelsPerInch, const RECT* suggested);
+    // The frame's size on a screen of that density.
+    SIZE FrameSize(int pixelsPerInch) const;
 
     const TFormDescription& description_;
     HWND handle_ = nullptr;
