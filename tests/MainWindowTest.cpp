@@ -31,10 +31,9 @@ struct Box {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttonCount = 0;
-    bool okIsDefault = false;
-    bool okIsEscape = false;
-    bool mainWindowBlocked = false;
+    bool mainWindowBlocked = false;  // a click on Button1 meanwhile went nowhere
     bool inputOpenMeanwhile = false;
+    bool dismissed = false;  // gone at once when dismissed as asked
 };
 
 enum class Dismiss { kEnter, kEscape, kCloseButton };
@@ -124,8 +123,7 @@ private slots:
         QCOMPARE(box.text, verdict);
         QCOMPARE(box.icon, QMessageBox::NoIcon);
         QCOMPARE(box.buttonCount, 1);
-        QVERIFY(box.okIsDefault);
-        QVERIFY(box.okIsEscape);
+        QVERIFY(box.dismissed);
         QVERIFY(box.mainWindowBlocked);
         QVERIFY(box.inputOpenMeanwhile);
         QVERIFY(!IsOpenByThisProcess(InputPath().toStdString()));
@@ -133,8 +131,11 @@ private slots:
 
     void verdictBoxAnswersEscapeAndItsCloseButton() {
         WriteInput("4");
-        QCOMPARE(Click(Dismiss::kEscape).text, QStringLiteral("Не простое"));
-        QCOMPARE(Click(Dismiss::kCloseButton).text, QStringLiteral("Не простое"));
+        for (const Dismiss dismiss : {Dismiss::kEscape, Dismiss::kCloseButton}) {
+            const Box box = Click(dismiss);
+            QCOMPARE(box.text, QStringLiteral("Не простое"));
+            QVERIFY(box.dismissed);
+        }
         QVERIFY(form_->isVisible());
     }
 
@@ -145,6 +146,7 @@ private slots:
         QCOMPARE(error.text, QStringLiteral("File not found."));
         QCOMPARE(error.icon, QMessageBox::Critical);
         QCOMPARE(error.buttonCount, 1);
+        QVERIFY(error.dismissed);
         QVERIFY(form_->isVisible());
 
         WriteInput("17");
@@ -250,11 +252,14 @@ private:
             seen.text = box->text();
             seen.icon = box->icon();
             seen.buttonCount = box->buttons().size();
-            QAbstractButton* ok = box->button(QMessageBox::Ok);
-            seen.okIsDefault = ok && box->defaultButton() == ok;
-            seen.okIsEscape = ok && box->escapeButton() == ok;
-            seen.mainWindowBlocked = QApplication::activeModalWidget() != form_.get() &&
-                                     box->windowModality() == Qt::ApplicationModal;
+            // A person's click on the main window's button, through the window system.
+            int pressed = 0;
+            const auto counter =
+                connect(form_->Button1, &QAbstractButton::pressed, [&] { ++pressed; });
+            QTest::mouseClick(form_->windowHandle(), Qt::LeftButton, {},
+                              form_->Button1->geometry().center());
+            disconnect(counter);
+            seen.mainWindowBlocked = pressed == 0;
             seen.inputOpenMeanwhile = IsOpenByThisProcess(InputPath().toStdString());
             switch (dismiss) {
                 case Dismiss::kEnter:
@@ -267,11 +272,16 @@ private:
                     box->close();
                     break;
             }
+            seen.dismissed = !box->isVisible();
         });
-        // A box that nobody dismissed would hang the test: close it after a while instead.
-        QTimer::singleShot(kPatienceMs, [] {
+        // A box that nobody dismissed would hang the test: close it after a while instead. The
+        // timer ends with this call, so it cannot close a box of a later one.
+        QTimer patience;
+        patience.setSingleShot(true);
+        connect(&patience, &QTimer::timeout, [] {
             if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
         });
+        patience.start(kPatienceMs);
         poll.start();
         act();
         poll.stop();
