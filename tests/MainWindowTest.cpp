@@ -2,6 +2,7 @@
 // dismisses the modal box that opens.
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -80,6 +82,60 @@ NativeGeometry ReadNativeGeometry(const QWidget& widget) {
     result.frame = geometry(frame).topLeft();
     return result;
 }
+
+// Withholds every X client message from the program, as a server or a window manager that lost
+// them would. Native event filters are asked newest first, so it moves ahead again of any filter
+// installed after it as soon as an event passes them.
+class ClientMessageSink : public QAbstractNativeEventFilter {
+public:
+    ClientMessageSink() { QCoreApplication::instance()->installNativeEventFilter(this); }
+    ~ClientMessageSink() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    ClientMessageSink(const ClientMessageSink&) = delete;
+    ClientMessageSink& operator=(const ClientMessageSink&) = delete;
+
+    int Withheld() const { return withheld_; }
+
+    bool nativeEventFilter(const QByteArray& /*type*/, void* message,
+                           qintptr* /*result*/) override {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE) {
+            ++withheld_;
+            return true;
+        }
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        return false;
+    }
+
+private:
+    int withheld_ = 0;
+};
+
+// The warnings that Qt's message handler would print while it exists.
+class WarningLog {
+public:
+    WarningLog() : previous_(qInstallMessageHandler(&Record)) { lines().clear(); }
+    ~WarningLog() { qInstallMessageHandler(previous_); }
+    WarningLog(const WarningLog&) = delete;
+    WarningLog& operator=(const WarningLog&) = delete;
+
+    bool Says(const QString& words) const {
+        return std::any_of(lines().cbegin(), lines().cend(),
+                           [&](const QString& line) { return line.contains(words); });
+    }
+
+private:
+    static QStringList& lines() {
+        static QStringList recorded;
+        return recorded;
+    }
+    static void Record(QtMsgType type, const QMessageLogContext& /*context*/,
+                       const QString& message) {
+        if (type == QtWarningMsg) lines().append(message);
+    }
+
+    QtMessageHandler previous_;
+};
 
 }  // namespace
 
@@ -223,6 +279,22 @@ private slots:
         QCOMPARE(form_->Button1->geometry(), QRect(178, 255, 75, 25));
         QCOMPARE(form_->Button1->text(), QStringLiteral("Считать"));
         QCOMPARE(form_->Button1->font(), form_->font());
+    }
+
+    // The window is put in place on the X server and waits for a message it sends itself there;
+    // when that never comes back, the window still shows, and the program says why.
+    void windowShowsWhenTheServerNeverAnswers() {
+        form_ = std::make_unique<TfrmMain>();
+        // Odd, and no multiple of 3: a fractional scale factor's coordinates cannot name it.
+        form_->setLeft(193);
+        form_->setTop(106);
+        const ClientMessageSink sink;
+        const WarningLog warnings;
+        form_->show();
+        if (sink.Withheld() == 0)
+            QSKIP("Qt put the window exactly in place at this scale: it sent itself no message");
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get(), kPatienceMs));
+        QVERIFY(warnings.Says("did not confirm the window's position"));
     }
 
 private:
