@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -136,6 +137,26 @@ private:
 
     QtMessageHandler previous_;
 };
+
+// The 32-bit values of a window's property on the X server; none where it has no such property.
+QList<quint32> ReadCardinals(const QWidget& widget, const QByteArray& name) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return {};
+    xcb_connection_t* connection = x11->connection();
+    const auto atom = Owned(xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(name.size()), name.data()),
+        nullptr));
+    if (!atom || atom->atom == XCB_ATOM_NONE) return {};
+    const auto window = static_cast<xcb_window_t>(widget.winId());
+    const auto property = Owned(xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, window, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+        nullptr));
+    if (!property || property->format != 32) return {};
+    const auto* values = static_cast<const quint32*>(xcb_get_property_value(property.get()));
+    return {values, values + xcb_get_property_value_length(property.get()) / 4};
+}
 
 }  // namespace
 
@@ -264,12 +285,37 @@ private slots:
         QCOMPARE(native.client.size(), (QSizeF(449, 284) * scale).toSize());
         QCOMPARE(form_->geometry().topLeft(), (QPointF(native.client.topLeft()) / scale).toPoint());
         QCOMPARE(form_->size(), QSize(449, 284));
-        QCOMPARE(form_->minimumSize(), form_->maximumSize());
-        const Qt::WindowFlags flags = form_->windowFlags();
-        QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
-        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
-        QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        // What a window manager is told: a fixed size, and a system menu, a minimise button and
+        // a close box but no maximise button.
+        const QList<quint32> sizeHints = ReadCardinals(*form_, "WM_NORMAL_HINTS");
+        QVERIFY(sizeHints.size() >= 9);
+        constexpr quint32 kMinSize = 1U << 4;
+        constexpr quint32 kMaxSize = 1U << 5;
+        QCOMPARE(sizeHints[0] & (kMinSize | kMaxSize), kMinSize | kMaxSize);
+        QCOMPARE(QSize(int(sizeHints[5]), int(sizeHints[6])), native.client.size());
+        QCOMPARE(QSize(int(sizeHints[7]), int(sizeHints[8])), native.client.size());
+        const QList<quint32> motif = ReadCardinals(*form_, "_MOTIF_WM_HINTS");
+        QVERIFY(motif.size() >= 3);
+        constexpr quint32 kFunctionsGiven = 1U << 0;
+        constexpr quint32 kDecorationsGiven = 1U << 1;
+        QCOMPARE(motif[0] & (kFunctionsGiven | kDecorationsGiven),
+                 kFunctionsGiven | kDecorationsGiven);
+        // Bit 0 of each field, "all", turns the meaning of the other bits round.
+        const auto allows = [](quint32 field, quint32 bit) {
+            return ((field & 1U) != 0) != ((field & bit) != 0);
+        };
+        constexpr quint32 kMinimize = 1U << 3;
+        constexpr quint32 kMaximize = 1U << 4;
+        constexpr quint32 kClose = 1U << 5;
+        QVERIFY(allows(motif[1], kMinimize));
+        QVERIFY(allows(motif[1], kClose));
+        QVERIFY(!allows(motif[1], kMaximize));
+        constexpr quint32 kMenu = 1U << 4;
+        constexpr quint32 kMinimizeButton = 1U << 5;
+        constexpr quint32 kMaximizeButton = 1U << 6;
+        QVERIFY(allows(motif[2], kMenu));
+        QVERIFY(allows(motif[2], kMinimizeButton));
+        QVERIFY(!allows(motif[2], kMaximizeButton));
         QVERIFY(!form_->windowIcon().isNull());
         QCOMPARE(form_->font().pointSize(), 8);
 
