@@ -112,27 +112,28 @@ private:
     int withheld_ = 0;
 };
 
-// The warnings that Qt's message handler would print while it exists.
+// Records the warnings that Qt's message handler would print while it exists.
 class WarningLog {
 public:
-    WarningLog() : previous_(qInstallMessageHandler(&Record)) { lines().clear(); }
+    WarningLog() : previous_(qInstallMessageHandler(&Record)) { Lines().clear(); }
     ~WarningLog() { qInstallMessageHandler(previous_); }
     WarningLog(const WarningLog&) = delete;
     WarningLog& operator=(const WarningLog&) = delete;
 
-    bool Says(const QString& words) const {
-        return std::any_of(lines().cbegin(), lines().cend(),
+    // Whether a warning recorded so far holds the words.
+    static bool Says(const QString& words) {
+        return std::any_of(Lines().cbegin(), Lines().cend(),
                            [&](const QString& line) { return line.contains(words); });
     }
 
 private:
-    static QStringList& lines() {
-        static QStringList recorded;
+    static QStringList& Lines() {
+        static QStringList recorded;  // Qt's handler is a plain function
         return recorded;
     }
     static void Record(QtMsgType type, const QMessageLogContext& /*context*/,
                        const QString& message) {
-        if (type == QtWarningMsg) lines().append(message);
+        if (type == QtWarningMsg) Lines().append(message);
     }
 
     QtMessageHandler previous_;
@@ -340,7 +341,7 @@ private slots:
         if (sink.Withheld() == 0)
             QSKIP("Qt put the window exactly in place at this scale: it sent itself no message");
         QVERIFY(QTest::qWaitForWindowExposed(form_.get(), kPatienceMs));
-        QVERIFY(warnings.Says("did not confirm the window's position"));
+        QVERIFY(WarningLog::Says("did not confirm the window's position"));
     }
 
 private:
