@@ -99,13 +99,14 @@ expect_centred() {
         fail "the box's frame is centred $dx,$dy px off the screen's centre"
 }
 
-# Expects the box to say exactly $1 (besides its button's OK), read as a screen reader reads it.
+# Expects a line that the box shows to be exactly $1, read as a screen reader reads the box (its
+# button's OK and any other part a Qt version names are left alone).
 read_box() { "$(dirname "$0")/ScreenReader.py" "$program_pid" "$title" >"$work/box.txt" 2>&1; }
 expect_box_says() {
     wait_until read_box || fail "the box could not be read: $(cat "$work/box.txt")"
     local said
-    said=$(grep -vxF OK "$work/box.txt" | awk '!seen[$0]++' | paste -sd '|') || true
-    [ "$said" = "$1" ] || fail "the box says '$said', not '$1'"
+    said=$(paste -sd '|' "$work/box.txt")
+    grep -qxF "$1" "$work/box.txt" || fail "the box says '$said', not '$1'"
     echo "the box says: $said"
 }
 
