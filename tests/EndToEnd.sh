@@ -2,8 +2,8 @@
 # Works the built program as a person would, on a virtual X display with a real window manager:
 # the window appears with its caption, its frame at 192,107 in device pixels and its client area
 # scaled to the screen's density and Qt's scale factor; a click opens a box captioned with the
-# application title, centred on the screen; Enter dismisses it; and closing the window ends the
-# process with 0.
+# application title, centred on the screen, that says the verdict or the error, as a screen reader
+# reads it; Enter dismisses it; and closing the window ends the process with 0.
 #   EndToEnd.sh [-s WIDTHxHEIGHT] [-d DPI] [-f FACTOR] [-n NAME -t TITLE] [-o SCREENSHOT_DIR]
 #               PROGRAM
 #     -s  the screen's size (1024x768)
@@ -55,6 +55,7 @@ scaled() {
 # A display of our own at the density asked for, then the window manager on it.
 start_display "$screen"
 start_window_manager
+start_accessibility_bus
 # Set while the window manager is connected: the server forgets resources when its last client goes.
 echo "Xft.dpi: $dpi" | xrdb -merge
 
@@ -98,6 +99,17 @@ expect_centred() {
         fail "the box's frame is centred $dx,$dy px off the screen's centre"
 }
 
+# Expects a line that the box shows to be exactly $1, read as a screen reader reads the box (its
+# button's OK and any other part a Qt version names are left alone).
+read_box() { "$(dirname "$0")/ScreenReader.py" "$program_pid" "$title" >"$work/box.txt" 2>&1; }
+expect_box_says() {
+    wait_until read_box || fail "the box could not be read: $(cat "$work/box.txt")"
+    local said
+    said=$(paste -sd '|' "$work/box.txt")
+    grep -qxF "$1" "$work/box.txt" || fail "the box says '$said', not '$1'"
+    echo "the box says: $said"
+}
+
 # Clicks "Считать" in the main window, then expects a box captioned with the title, centred.
 click_check() {
     read -r x y _ _ < <(client_geometry "$window")
@@ -131,6 +143,7 @@ shoot window
 
 # A prime, dismissed with Enter.
 click_check
+expect_box_says "Простое"
 shoot verdict
 xdotool windowactivate --sync "$box" key Return
 wait_until_gone "$title"
@@ -140,12 +153,14 @@ printf '9\n' > in.txt
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
 xdotool key Return
 box=$(wait_for_window "$title")
+expect_box_says "Не простое"
 xdotool windowactivate --sync "$box" key Return
 wait_until_gone "$title"
 
 # No input file: an error box, and the window can be closed right after it.
 rm in.txt
 click_check
+expect_box_says "File not found."
 shoot error
 xdotool windowactivate --sync "$box" key Return
 wait_until_gone "$title"

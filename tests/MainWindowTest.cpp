@@ -2,6 +2,7 @@
 // dismisses the modal box that opens.
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -11,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -31,10 +34,9 @@ struct Box {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttonCount = 0;
-    bool okIsDefault = false;
-    bool okIsEscape = false;
-    bool mainWindowBlocked = false;
+    bool mainWindowBlocked = false;  // a click on Button1 meanwhile went nowhere
     bool inputOpenMeanwhile = false;
+    bool dismissed = false;  // gone at once when dismissed as asked
 };
 
 enum class Dismiss { kEnter, kEscape, kCloseButton };
@@ -82,6 +84,81 @@ NativeGeometry ReadNativeGeometry(const QWidget& widget) {
     return result;
 }
 
+// Withholds every X client message from the program, as a server or a window manager that lost
+// them would. Native event filters are asked newest first, so it moves ahead again of any filter
+// installed after it as soon as an event passes them.
+class ClientMessageSink : public QAbstractNativeEventFilter {
+public:
+    ClientMessageSink() { QCoreApplication::instance()->installNativeEventFilter(this); }
+    ~ClientMessageSink() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    ClientMessageSink(const ClientMessageSink&) = delete;
+    ClientMessageSink& operator=(const ClientMessageSink&) = delete;
+
+    int Withheld() const { return withheld_; }
+
+    bool nativeEventFilter(const QByteArray& /*type*/, void* message,
+                           qintptr* /*result*/) override {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE) {
+            ++withheld_;
+            return true;
+        }
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        return false;
+    }
+
+private:
+    int withheld_ = 0;
+};
+
+// Records the warnings that Qt's message handler would print while it exists.
+class WarningLog {
+public:
+    WarningLog() : previous_(qInstallMessageHandler(&Record)) { Lines().clear(); }
+    ~WarningLog() { qInstallMessageHandler(previous_); }
+    WarningLog(const WarningLog&) = delete;
+    WarningLog& operator=(const WarningLog&) = delete;
+
+    // Whether a warning recorded so far holds the words.
+    static bool Says(const QString& words) {
+        return std::any_of(Lines().cbegin(), Lines().cend(),
+                           [&](const QString& line) { return line.contains(words); });
+    }
+
+private:
+    static QStringList& Lines() {
+        static QStringList recorded;  // Qt's handler is a plain function
+        return recorded;
+    }
+    static void Record(QtMsgType type, const QMessageLogContext& /*context*/,
+                       const QString& message) {
+        if (type == QtWarningMsg) Lines().append(message);
+    }
+
+    QtMessageHandler previous_;
+};
+
+// The 32-bit values of a window's property on the X server; none where it has no such property.
+QList<quint32> ReadCardinals(const QWidget& widget, const QByteArray& name) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return {};
+    xcb_connection_t* connection = x11->connection();
+    const auto atom = Owned(xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(name.size()), name.data()),
+        nullptr));
+    if (!atom || atom->atom == XCB_ATOM_NONE) return {};
+    const auto window = static_cast<xcb_window_t>(widget.winId());
+    const auto property = Owned(xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, window, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+        nullptr));
+    if (!property || property->format != 32) return {};
+    const auto* values = static_cast<const quint32*>(xcb_get_property_value(property.get()));
+    return {values, values + xcb_get_property_value_length(property.get()) / 4};
+}
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -124,8 +201,7 @@ private slots:
         QCOMPARE(box.text, verdict);
         QCOMPARE(box.icon, QMessageBox::NoIcon);
         QCOMPARE(box.buttonCount, 1);
-        QVERIFY(box.okIsDefault);
-        QVERIFY(box.okIsEscape);
+        QVERIFY(box.dismissed);
         QVERIFY(box.mainWindowBlocked);
         QVERIFY(box.inputOpenMeanwhile);
         QVERIFY(!IsOpenByThisProcess(InputPath().toStdString()));
@@ -133,8 +209,11 @@ private slots:
 
     void verdictBoxAnswersEscapeAndItsCloseButton() {
         WriteInput("4");
-        QCOMPARE(Click(Dismiss::kEscape).text, QStringLiteral("Не простое"));
-        QCOMPARE(Click(Dismiss::kCloseButton).text, QStringLiteral("Не простое"));
+        for (const Dismiss dismiss : {Dismiss::kEscape, Dismiss::kCloseButton}) {
+            const Box box = Click(dismiss);
+            QCOMPARE(box.text, QStringLiteral("Не простое"));
+            QVERIFY(box.dismissed);
+        }
         QVERIFY(form_->isVisible());
     }
 
@@ -145,6 +224,7 @@ private slots:
         QCOMPARE(error.text, QStringLiteral("File not found."));
         QCOMPARE(error.icon, QMessageBox::Critical);
         QCOMPARE(error.buttonCount, 1);
+        QVERIFY(error.dismissed);
         QVERIFY(form_->isVisible());
 
         WriteInput("17");
@@ -206,12 +286,37 @@ private slots:
         QCOMPARE(native.client.size(), (QSizeF(449, 284) * scale).toSize());
         QCOMPARE(form_->geometry().topLeft(), (QPointF(native.client.topLeft()) / scale).toPoint());
         QCOMPARE(form_->size(), QSize(449, 284));
-        QCOMPARE(form_->minimumSize(), form_->maximumSize());
-        const Qt::WindowFlags flags = form_->windowFlags();
-        QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
-        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
-        QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        // What a window manager is told: a fixed size, and a system menu, a minimise button and
+        // a close box but no maximise button.
+        const QList<quint32> sizeHints = ReadCardinals(*form_, "WM_NORMAL_HINTS");
+        QVERIFY(sizeHints.size() >= 9);
+        constexpr quint32 kMinSize = 1U << 4;
+        constexpr quint32 kMaxSize = 1U << 5;
+        QCOMPARE(sizeHints[0] & (kMinSize | kMaxSize), kMinSize | kMaxSize);
+        QCOMPARE(QSize(int(sizeHints[5]), int(sizeHints[6])), native.client.size());
+        QCOMPARE(QSize(int(sizeHints[7]), int(sizeHints[8])), native.client.size());
+        const QList<quint32> motif = ReadCardinals(*form_, "_MOTIF_WM_HINTS");
+        QVERIFY(motif.size() >= 3);
+        constexpr quint32 kFunctionsGiven = 1U << 0;
+        constexpr quint32 kDecorationsGiven = 1U << 1;
+        QCOMPARE(motif[0] & (kFunctionsGiven | kDecorationsGiven),
+                 kFunctionsGiven | kDecorationsGiven);
+        // Bit 0 of each field, "all", turns the meaning of the other bits round.
+        const auto allows = [](quint32 field, quint32 bit) {
+            return ((field & 1U) != 0) != ((field & bit) != 0);
+        };
+        constexpr quint32 kMinimize = 1U << 3;
+        constexpr quint32 kMaximize = 1U << 4;
+        constexpr quint32 kClose = 1U << 5;
+        QVERIFY(allows(motif[1], kMinimize));
+        QVERIFY(allows(motif[1], kClose));
+        QVERIFY(!allows(motif[1], kMaximize));
+        constexpr quint32 kMenu = 1U << 4;
+        constexpr quint32 kMinimizeButton = 1U << 5;
+        constexpr quint32 kMaximizeButton = 1U << 6;
+        QVERIFY(allows(motif[2], kMenu));
+        QVERIFY(allows(motif[2], kMinimizeButton));
+        QVERIFY(!allows(motif[2], kMaximizeButton));
         QVERIFY(!form_->windowIcon().isNull());
         QCOMPARE(form_->font().pointSize(), 8);
 
@@ -221,6 +326,22 @@ private slots:
         QCOMPARE(form_->Button1->geometry(), QRect(178, 255, 75, 25));
         QCOMPARE(form_->Button1->text(), QStringLiteral("Считать"));
         QCOMPARE(form_->Button1->font(), form_->font());
+    }
+
+    // The window is put in place on the X server and waits for a message it sends itself there;
+    // when that never comes back, the window still shows, and the program says why.
+    void windowShowsWhenTheServerNeverAnswers() {
+        form_ = std::make_unique<TfrmMain>();
+        // Odd, and no multiple of 3: a fractional scale factor's coordinates cannot name it.
+        form_->setLeft(193);
+        form_->setTop(106);
+        const ClientMessageSink sink;
+        const WarningLog warnings;
+        form_->show();
+        if (sink.Withheld() == 0)
+            QSKIP("Qt put the window exactly in place at this scale: it sent itself no message");
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get(), kPatienceMs));
+        QVERIFY(WarningLog::Says("did not confirm the window's position"));
     }
 
 private:
@@ -250,11 +371,14 @@ private:
             seen.text = box->text();
             seen.icon = box->icon();
             seen.buttonCount = box->buttons().size();
-            QAbstractButton* ok = box->button(QMessageBox::Ok);
-            seen.okIsDefault = ok && box->defaultButton() == ok;
-            seen.okIsEscape = ok && box->escapeButton() == ok;
-            seen.mainWindowBlocked = QApplication::activeModalWidget() != form_.get() &&
-                                     box->windowModality() == Qt::ApplicationModal;
+            // A person's click on the main window's button, through the window system.
+            int pressed = 0;
+            const auto counter =
+                connect(form_->Button1, &QAbstractButton::pressed, [&] { ++pressed; });
+            QTest::mouseClick(form_->windowHandle(), Qt::LeftButton, {},
+                              form_->Button1->geometry().center());
+            disconnect(counter);
+            seen.mainWindowBlocked = pressed == 0;
             seen.inputOpenMeanwhile = IsOpenByThisProcess(InputPath().toStdString());
             switch (dismiss) {
                 case Dismiss::kEnter:
@@ -267,11 +391,16 @@ private:
                     box->close();
                     break;
             }
+            seen.dismissed = !box->isVisible();
         });
-        // A box that nobody dismissed would hang the test: close it after a while instead.
-        QTimer::singleShot(kPatienceMs, [] {
+        // A box that nobody dismissed would hang the test: close it after a while instead. The
+        // timer ends with this call, so it cannot close a box of a later one.
+        QTimer patience;
+        patience.setSingleShot(true);
+        connect(&patience, &QTimer::timeout, [] {
             if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
         });
+        patience.start(kPatienceMs);
         poll.start();
         act();
         poll.stop();

@@ -75,6 +75,21 @@ start_mutter_session() {
     wait_until x_answers || fail "mutter's Xwayland does not answer on $DISPLAY"
 }
 
+# Starts a D-Bus session bus of its own, as a desktop has, on which the accessibility bus (AT-SPI)
+# starts when a program or a screen reader first asks for it; and has Qt programs speak to that bus
+# as they do for a screen reader. The buses and the accessibility registry end with the session
+# bus, which ends with the script.
+start_accessibility_bus() {
+    local address pid
+    {
+        read -r address
+        read -r pid
+    } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 2>"$work/dbus.log")
+    [ -n "$pid" ] || fail "the session bus did not start"
+    pids+=("$pid")
+    export DBUS_SESSION_BUS_ADDRESS=$address QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+
 # Whether a window manager runs on the X display.
 window_manager_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 

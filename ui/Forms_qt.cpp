@@ -11,9 +11,11 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QTimer>
 #include <QWindow>
 #include <array>
 #include <bit>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -188,8 +190,9 @@ public:
     TServerMark(const TServerMark&) = delete;
     TServerMark& operator=(const TServerMark&) = delete;
 
-    // Sends the mark, and handles what comes in (but the user's input) until it is back.
-    void SendAndAwait() {
+    // Sends the mark, and handles what comes in (but the user's input) until it is back or the
+    // patience is over; tells which.
+    bool SendAndAwait(std::chrono::milliseconds patience) {
         xcb_client_message_event_t message{};
         message.response_type = XCB_CLIENT_MESSAGE;
         message.format = 32;
@@ -198,9 +201,13 @@ public:
         const auto bytes = std::bit_cast<std::array<char, sizeof message>>(message);
         xcb_send_event(connection_, 0, window_, XCB_EVENT_MASK_NO_EVENT, bytes.data());
         xcb_flush(connection_);
-        while (!seen_)
+        QTimer deadline;  // its expiry wakes the wait below
+        deadline.setSingleShot(true);
+        deadline.start(patience);
+        while (!seen_ && deadline.isActive())
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
                                             QEventLoop::WaitForMoreEvents);
+        return seen_;
     }
 
     bool nativeEventFilter(const QByteArray& /*type*/, void* message,
@@ -249,7 +256,15 @@ void TForm::PlaceFrame() {
     xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
                          position.data());
     xcb_change_window_attributes(connection, window, XCB_CW_OVERRIDE_REDIRECT, &overrideOff);
-    mark.SendAndAwait();
+    // A server that never returns the mark must not keep the program from starting.
+    constexpr std::chrono::seconds patience{2};
+    if (!mark.SendAndAwait(patience)) {
+        qWarning(
+            "primecheck: the X server did not confirm the window's position within %lld s; "
+            "the window opens where Qt placed it",
+            static_cast<long long>(patience.count()));
+        return;
+    }
     setGeometry(windowHandle()->geometry());
 }
 
