@@ -109,14 +109,23 @@ start_window_manager() {
     echo "window manager: $(xprop -id "$check" _NET_WM_NAME | sed 's/.* = //')"
 }
 
+# Prints the ids of the windows named exactly $1 that show on the X display, but for the frames
+# that mutter 44 and later draws in a client of its own, which takes the name of the window framed.
+windows_named() {
+    local id
+    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+        xprop -id "$id" _MUTTER_FRAME_FOR 2>/dev/null | grep -q 'window id' || echo "$id"
+    done
+}
+
 # Whether a window named exactly $1 shows on the X display.
-shown() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+shown() { [ -n "$(windows_named "$1")" ]; }
 not_shown() { ! shown "$1"; }
 
 # Prints the id of the first window named exactly $1, once it shows.
 wait_for_window() {
     wait_until shown "$1" || fail "no window named '$1' appeared"
-    xdotool search --onlyvisible --name "^$1\$" | head -1
+    windows_named "$1" | head -1
 }
 
 wait_until_gone() {
