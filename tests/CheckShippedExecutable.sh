@@ -30,10 +30,14 @@ for dll in $imports; do
 done
 # What Windows 10 added for screens of several densities the program looks up when it runs:
 # imported, it would keep the program from starting on older Windows.
+# An imported function's line: its address, an ordinal column where newer binutils (Debian 13's)
+# print one, its hint, its name.
+imports_function() {
+    printf '%s\n' "$headers" |
+        grep -Eq "^[[:space:]]+[0-9a-f]+[[:space:]]+(<none>[[:space:]]+)?[0-9a-f]+[[:space:]]+$1\$"
+}
 for function in GetDpiForWindow AdjustWindowRectExForDpi; do
-    printf '%s\n' "$headers" | grep -Eq "^[[:space:]]+[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+$function\$" &&
-        fail "imports $function, which Windows before 10 lacks"
+    ! imports_function "$function" || fail "imports $function, which Windows before 10 lacks"
 done
-printf '%s\n' "$headers" | grep -Eq "^[[:space:]]+[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+GetDeviceCaps\$" ||
-    fail "the imported functions are not listed as expected"
+imports_function GetDeviceCaps || fail "the imported functions are not listed as expected"
 echo "shipped executable: PE32 GUI for i386, imports $(echo $imports)"

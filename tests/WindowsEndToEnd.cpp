@@ -558,6 +558,14 @@ TEST_F(HighDpi, MovedToAnotherDensityIsLaidOutAsStartedThere) {
         const ScreenDensity designed(96);
         Start();
     }
+    // Wine 10 keeps the density a session started with for every program started in it: there the
+    // start at 96 dpi that this test needs cannot be made, which the system's own answer tells.
+    if (const UINT startedAt = GetDpiForWindow(main_); startedAt != 96) {
+        std::cout << "SKIPPED: this Wine starts no program at 96 dpi in a session at "
+                  << pixelsPerInch_ << " dpi (it gave " << startedAt << ")\n";
+        CloseAndForget();
+        GTEST_SKIP();
+    }
     const Layout startedLow = MeasureLayout();
     ASSERT_EQ(startedLow.client.right, 449) << "the program did not start at 96 dpi";
 
