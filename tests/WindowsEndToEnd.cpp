@@ -15,6 +15,7 @@
 #include <ostream>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -484,6 +485,34 @@ TEST_F(Program, MinimisedShowStateStartsMinimisedAndShowsTheWindowOnRestore) {
 
 // Tests run in a Wine prefix set to another pixel density by RunAtDpi.sh, which names it in
 // PRIMECHECK_TEST_DPI: they fail where that density is not in effect.
+// Run as a program of its own with this option, the driver exits with the system's density as
+// that new program sees it.
+constexpr std::wstring_view kSystemDpiOption = L"--system-dpi";
+
+DWORD SystemDpiOfANewProgram() {
+    std::wstring path(MAX_PATH, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    std::wstring commandLine = L"\"" + path + L"\" " + std::wstring(kSystemDpiOption);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process)) {
+        ADD_FAILURE() << "could not start " << std::filesystem::path(path);
+        return 0;
+    }
+    DWORD dpi = 0;
+    if (WaitForSingleObject(process.hProcess, 60'000) == WAIT_OBJECT_0) {
+        GetExitCodeProcess(process.hProcess, &dpi);
+    } else {
+        ADD_FAILURE() << "the program started to tell the density did not end";
+        TerminateProcess(process.hProcess, 1);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return dpi;
+}
+
 class HighDpi : public Program {
 protected:
     void SetUp() override {
@@ -556,15 +585,14 @@ TEST_F(HighDpi, MovedToAnotherDensityIsLaidOutAsStartedThere) {
     CloseAndForget();
     {
         const ScreenDensity designed(96);
+        // Wine 10 keeps the density its session started with for every program started in it, so
+        // there the start at 96 dpi that this test needs cannot be made: a new program tells.
+        if (const DWORD newProgramDpi = SystemDpiOfANewProgram(); newProgramDpi != 96) {
+            std::cout << "SKIPPED: this Wine starts no program at 96 dpi in a session at "
+                      << pixelsPerInch_ << " dpi (a new program gets " << newProgramDpi << ")\n";
+            GTEST_SKIP();
+        }
         Start();
-    }
-    // Wine 10 keeps the density a session started with for every program started in it: there the
-    // start at 96 dpi that this test needs cannot be made, which the system's own answer tells.
-    if (const UINT startedAt = GetDpiForWindow(main_); startedAt != 96) {
-        std::cout << "SKIPPED: this Wine starts no program at 96 dpi in a session at "
-                  << pixelsPerInch_ << " dpi (it gave " << startedAt << ")\n";
-        CloseAndForget();
-        GTEST_SKIP();
     }
     const Layout startedLow = MeasureLayout();
     ASSERT_EQ(startedLow.client.right, 449) << "the program did not start at 96 dpi";
@@ -693,6 +721,10 @@ TEST_F(Program, SoakLeavesNothingBehind) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 2 && std::wstring_view(argv[1]) == kSystemDpiOption) {
+        SetProcessDPIAware();
+        return static_cast<int>(GetDpiForSystem());
+    }
     ::testing::InitGoogleTest(&argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: windows_end_to_end PATH-TO-primecheck.exe\n");
