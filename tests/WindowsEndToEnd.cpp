@@ -485,8 +485,8 @@ TEST_F(Program, MinimisedShowStateStartsMinimisedAndShowsTheWindowOnRestore) {
 
 // Tests run in a Wine prefix set to another pixel density by RunAtDpi.sh, which names it in
 // PRIMECHECK_TEST_DPI: they fail where that density is not in effect.
-// Run as a program of its own with this option, the driver exits with the system's density as
-// that new program sees it.
+// Run as a program of its own with this option, the driver exits with the density that a window of
+// a program started now gets, as primecheck's window would.
 constexpr std::wstring_view kSystemDpiOption = L"--system-dpi";
 
 DWORD SystemDpiOfANewProgram() {
@@ -585,8 +585,9 @@ TEST_F(HighDpi, MovedToAnotherDensityIsLaidOutAsStartedThere) {
     CloseAndForget();
     {
         const ScreenDensity designed(96);
-        // Wine 10 keeps the density its session started with for every program started in it, so
-        // there the start at 96 dpi that this test needs cannot be made: a new program tells.
+        // Wine 10 keeps the density its session started with for every window of a program started
+        // in it, so there the start at 96 dpi that this test needs cannot be made: a new program's
+        // window tells.
         if (const DWORD newProgramDpi = SystemDpiOfANewProgram(); newProgramDpi != 96) {
             std::cout << "SKIPPED: this Wine starts no program at 96 dpi in a session at "
                       << pixelsPerInch_ << " dpi (a new program gets " << newProgramDpi << ")\n";
@@ -722,8 +723,13 @@ TEST_F(Program, SoakLeavesNothingBehind) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc == 2 && std::wstring_view(argv[1]) == kSystemDpiOption) {
-        SetProcessDPIAware();
-        return static_cast<int>(GetDpiForSystem());
+        // As primecheck declares itself, and of a window of its own, as primecheck reads it.
+        SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+        HWND window = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 192, 107, 100, 100, nullptr,
+                                      nullptr, nullptr, nullptr);
+        const UINT dpi = GetDpiForWindow(window);
+        DestroyWindow(window);
+        return static_cast<int>(dpi);
     }
     ::testing::InitGoogleTest(&argc, argv);
     if (argc != 2) {
