@@ -62,7 +62,7 @@ registry_naming() {
     local patterns=(-e primecheck) code
     for code in "$@"; do patterns+=(-e "$code" -e "$(packed "$code")"); done
     wineserver -w
-    grep -i -F "${patterns[@]}" "$WINEPREFIX"/*.reg || true
+    grep -h -i -F "${patterns[@]}" "$WINEPREFIX"/*.reg || true
 }
 # Installed programs as Wine lists them: {PRODUCT-CODE}|||NAME.
 installed_programs() { "$wine" uninstaller --list | tr -d '\r'; }
@@ -122,6 +122,25 @@ for name in primecheck "$product_code" "$(packed "$product_code")" "$(packed "$u
 done
 installed_programs | grep -F "{$product_code}|||primecheck " ||
     fail "not in the list of installed programs: $(installed_programs)"
+# Its entry there, as Settings → Apps shows it: the name as Windows reads it from the package (the
+# registry files write each letter beyond ASCII as \x and its code), the version, the publisher,
+# and the icon of the product.
+name=$(printf '%s' 'primecheck — Простое или нет число' | iconv -f UTF-8 -t UTF-16LE |
+    od -An -v -tx2 | xargs -n 1 | while read -r hex; do
+        if [ $((16#$hex)) -ge 32 ] && [ $((16#$hex)) -lt 127 ]; then
+            printf "\\$(printf '%03o' $((16#$hex)))"
+        else
+            printf '\\x%x' $((16#$hex))
+        fi
+    done)
+entry=$(awk -v key="{$product_code}]" '/^\[/ { inside = index($0, key) > 0 } inside' \
+    "$WINEPREFIX"/*.reg)
+for value in "\"DisplayName\"=\"$name\"" "\"DisplayVersion\"=\"$version\"" \
+    '"Publisher"="primecheck developers"'; do
+    grep -q -x -F "$value" <<<"$entry" || fail "the entry of the installed program has no $value: $entry"
+done
+grep -q '^"ProductIcon"=".*\\\\primecheck\.ico"$' "$work/registry-installed" ||
+    fail "the product has no icon: $(cat "$work/registry-installed")"
 
 unzip -q -d "$work/zip" "$zip" primecheck.exe
 "$wine" "$driver" "$(windows_path "$work/zip/primecheck.exe")" \
