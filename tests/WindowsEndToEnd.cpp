@@ -1,17 +1,23 @@
 // Works primecheck.exe as a person would: starts it in a directory of its own, finds its windows,
 // presses "Считать", reads the box that opens and presses OK, and closes the window at the end.
+// The tests InstalledPackage.* check the program that the Windows Installer package installed
+// (tests/package/TryMsi.sh installs it first), against PATH-TO-primecheck.exe.
 //   windows_end_to_end.exe PATH-TO-primecheck.exe
 #include <gtest/gtest.h>
 #include <windows.h>
-// After windows.h, which it needs.
+// After windows.h, which they need.
+#include <knownfolders.h>
 #include <psapi.h>
+#include <shlobj.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -78,7 +84,7 @@ struct Box {
 class Program : public InputDirectory {
 protected:
     struct Search {
-        DWORD process;
+        DWORD process;  // 0: any
         const wchar_t* className;
         const wchar_t* caption;
         bool visible;
@@ -89,8 +95,9 @@ protected:
         auto& search = *reinterpret_cast<Search*>(parameter);
         DWORD process = 0;
         GetWindowThreadProcessId(window, &process);
-        if (process == search.process && ClassOf(window) == search.className &&
-            WindowText(window) == search.caption && (!search.visible || IsWindowVisible(window))) {
+        if ((search.process == 0 || process == search.process) &&
+            ClassOf(window) == search.className && WindowText(window) == search.caption &&
+            (!search.visible || IsWindowVisible(window))) {
             search.found = window;
             return FALSE;
         }
@@ -481,6 +488,139 @@ TEST_F(Program, MinimisedShowStateStartsMinimisedAndShowsTheWindowOnRestore) {
     main_ = WaitForWindow(L"TfrmMain", kCaption);
     ASSERT_NE(main_, nullptr);
     EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+// The program that the Windows Installer package installed, as the user finds it: in the user's
+// own programs folder, the very program under test, and in the Start menu a shortcut with the
+// program's icon that starts it in the user's Documents, where it reads in.txt.
+class InstalledPackage : public Program {
+protected:
+    static std::filesystem::path KnownFolder(REFKNOWNFOLDERID id) {
+        wchar_t* path = nullptr;
+        EXPECT_EQ(SHGetKnownFolderPath(id, 0, nullptr, &path), S_OK);
+        std::filesystem::path folder = path ? path : L"";
+        CoTaskMemFree(path);
+        return folder;
+    }
+
+    static std::string ReadFile(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_TRUE(in.good()) << "cannot read " << path;
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // Whether two paths name the same file, as Windows compares names: without regard to case,
+    // nor to a trailing backslash.
+    static bool SamePath(std::filesystem::path a, std::filesystem::path b) {
+        const std::wstring x = a.lexically_normal().wstring();
+        const std::wstring y = b.lexically_normal().wstring();
+        const auto trimmed = [](const std::wstring& name) {
+            return name.size() > 3 && name.back() == L'\\' ? name.substr(0, name.size() - 1) : name;
+        };
+        return CompareStringOrdinal(trimmed(x).c_str(), -1, trimmed(y).c_str(), -1, TRUE) ==
+               CSTR_EQUAL;
+    }
+
+    // The image of the program's icon (its one image), as the program file holds it.
+    static std::string ProgramIconImage(const std::wstring& program) {
+        HMODULE file = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        EXPECT_NE(file, nullptr);
+        if (!file) return {};
+        std::string image;
+        if (HRSRC group = FindResourceW(file, L"MAINICON", MAKEINTRESOURCEW(14))) {
+            // GRPICONDIR, whose first entry names the image's resource after 12 bytes.
+            const auto* directory =
+                static_cast<const BYTE*>(LockResource(LoadResource(file, group)));
+            const WORD id = *reinterpret_cast<const WORD*>(directory + 6 + 12);
+            if (HRSRC icon = FindResourceW(file, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(3))) {
+                image.assign(static_cast<const char*>(LockResource(LoadResource(file, icon))),
+                             SizeofResource(file, icon));
+            }
+        }
+        FreeLibrary(file);
+        return image;
+    }
+
+    // The image of an icon file with one image: its ICONDIR's first entry gives the image's size
+    // and place after 8 and 12 bytes.
+    static std::string IconFileImage(const std::string& file) {
+        if (file.size() < 6 + 16) return {};
+        DWORD size = 0;
+        DWORD offset = 0;
+        file.copy(reinterpret_cast<char*>(&size), 4, 6 + 8);
+        file.copy(reinterpret_cast<char*>(&offset), 4, 6 + 12);
+        return offset <= file.size() ? file.substr(offset, size) : std::string();
+    }
+
+    // Takes on the program that shows its main window, started by another, as the one under test.
+    void TakeStartedProgram() {
+        main_ = WaitForWindow(L"TfrmMain", kCaption);
+        ASSERT_NE(main_, nullptr) << "the main window did not appear";
+        GetWindowThreadProcessId(main_, &process_.dwProcessId);
+        process_.hProcess = OpenProcess(PROCESS_ALL_ACCESS, FALSE, process_.dwProcessId);
+        ASSERT_NE(process_.hProcess, nullptr);
+        button_ = FindWindowExW(main_, nullptr, L"Button", L"Считать");
+        ASSERT_NE(button_, nullptr);
+    }
+};
+
+TEST_F(InstalledPackage, ShortcutStartsTheProgramInDocuments) {
+    const std::filesystem::path installed =
+        KnownFolder(FOLDERID_LocalAppData) / L"Programs" / L"primecheck" / L"primecheck.exe";
+    ASSERT_TRUE(std::filesystem::is_regular_file(installed)) << "not installed: " << installed;
+    EXPECT_TRUE(ReadFile(installed) == ReadFile(gProgram))
+        << installed << " is not " << std::filesystem::path(gProgram);
+
+    // Read as Explorer reads it.
+    const std::filesystem::path shortcut =
+        KnownFolder(FOLDERID_Programs) / L"Простое или нет число.lnk";
+    ASSERT_TRUE(std::filesystem::is_regular_file(shortcut)) << "no shortcut " << shortcut;
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    IShellLinkW* link = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                               reinterpret_cast<void**>(&link)),
+              S_OK);
+    IPersistFile* file = nullptr;
+    ASSERT_EQ(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)), S_OK);
+    ASSERT_EQ(file->Load(shortcut.c_str(), STGM_READ), S_OK);
+    wchar_t target[MAX_PATH] = {};
+    wchar_t directory[MAX_PATH] = {};
+    wchar_t icon[MAX_PATH] = {};
+    int iconIndex = -1;
+    EXPECT_EQ(link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH), S_OK);
+    EXPECT_EQ(link->GetWorkingDirectory(directory, MAX_PATH), S_OK);
+    EXPECT_EQ(link->GetIconLocation(icon, MAX_PATH, &iconIndex), S_OK);
+    file->Release();
+    link->Release();
+    CoUninitialize();
+    const std::filesystem::path documents = KnownFolder(FOLDERID_Documents);
+    EXPECT_TRUE(SamePath(target, installed)) << "the shortcut starts " << target;
+    EXPECT_TRUE(SamePath(directory, documents)) << "the shortcut starts it in " << directory;
+    EXPECT_EQ(iconIndex, 0);
+    const std::string programIcon = ProgramIconImage(gProgram);
+    ASSERT_FALSE(programIcon.empty()) << "the program has no icon";
+    EXPECT_TRUE(IconFileImage(ReadFile(icon)) == programIcon)
+        << "the shortcut's icon " << std::filesystem::path(icon) << " is not the program's";
+
+    // Started as Explorer starts it, from the shortcut; only Documents holds in.txt.
+    const std::filesystem::path input = documents / L"in.txt";
+    std::ofstream(input, std::ios::binary) << "17";
+    SHELLEXECUTEINFOW start{};
+    start.cbSize = sizeof(start);
+    start.fMask = SEE_MASK_NOASYNC;
+    start.lpFile = shortcut.c_str();
+    start.nShow = SW_SHOWNORMAL;
+    ASSERT_TRUE(ShellExecuteExW(&start)) << "the shortcut did not start, error " << GetLastError();
+    TakeStartedProgram();
+    wchar_t image[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    ASSERT_TRUE(QueryFullProcessImageNameW(process_.hProcess, 0, image, &size));
+    EXPECT_TRUE(SamePath(image, installed)) << "the shortcut started " << image;
+    const Box box = ClickCheck();
+    EXPECT_EQ(box.text, L"Простое") << "in " << directory;
+    PressOk(box);
+    EXPECT_EQ(CloseAndWait(), 0u);
+    std::filesystem::remove(input);
 }
 
 // Tests run in a Wine prefix set to another pixel density by RunAtDpi.sh, which names it in

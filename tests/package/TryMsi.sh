@@ -1,0 +1,183 @@
+#!/bin/bash
+# Installs the Windows Installer package that `make package` built as a user would, quietly, in a
+# fresh Wine prefix of its own, and expects: the zip's primecheck.exe in the user's own programs
+# folder, and a Start-menu shortcut with the program's icon that starts it in Documents, where it
+# answers "Простое" for 17 (the driver's tests InstalledPackage.* check those); the package in
+# Wine's list of installed programs; and, once it is removed quietly, nothing of it left in the
+# prefix: no file, folder, shortcut or registry key or value that names it. Then the same package
+# of the next version (built here from ui/primecheck.wxs) replaces it, this one refuses to install
+# over that, saying why, and removing that leaves nothing either.
+#   TryMsi.sh ROOT VERSION WINE DRIVER
+#     WINE    runs a 32-bit Windows program (build-win32/wine)
+#     DRIVER  windows_end_to_end.exe
+set -euo pipefail
+root=$1
+version=$2
+wine=$3
+driver=$4
+msi=$root/dist/primecheck-$version-win32.msi
+zip=$root/dist/primecheck-$version-win32.zip
+if [ ! -f "$msi" ]; then
+    echo "SKIPPED: no $msi; make package builds it"
+    exit 77
+fi
+
+# shellcheck source=tests/ScriptSupport.sh
+source "$(dirname "$0")/../ScriptSupport.sh"
+
+# A prefix of the test's own, and a home folder too: Wine makes the user's Documents a link to the
+# home folder, where the test writes in.txt; and its menu builder would copy the Start menu into
+# the desktop's.
+export WINEPREFIX=$work/prefix HOME=$work/home
+unset XDG_CONFIG_HOME
+mkdir "$HOME"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
+finish() {
+    wineserver -k 2>/dev/null || true
+    cleanup
+}
+trap finish EXIT
+
+# The Windows form of a path of this machine (Wine's Z: is /).
+windows_path() { echo "Z:${1//\//\\}"; }
+
+# A code of package $1 (ProductCode, UpgradeCode), without braces.
+code() { msiinfo export "$1" Property | tr -d '\r' | sed -n "s/^$2\t{\(.*\)}\$/\1/p"; }
+# The form in which Windows Installer keeps a code in the registry: each of the first three
+# groups of hex digits reversed, and each pair of the last 16 digits swapped.
+packed() {
+    local hex=${1//-/} out="" i
+    for i in 7 6 5 4 3 2 1 0 11 10 9 8 15 14 13 12 17 16 19 18 21 20 23 22 25 24 27 26 29 28 31 30
+    do
+        out+=${hex:i:1}
+    done
+    echo "$out"
+}
+
+# Every file and folder of the prefix's drive C:.
+files() { (cd "$WINEPREFIX/drive_c" && find . | LC_ALL=C sort); }
+# The lines of the prefix's registry that name the package: "primecheck", or one of the codes
+# given, plain or packed. Wine writes the registry out when its server ends.
+registry_naming() {
+    local patterns=(-e primecheck) code
+    for code in "$@"; do patterns+=(-e "$code" -e "$(packed "$code")"); done
+    wineserver -w
+    grep -h -i -F "${patterns[@]}" "$WINEPREFIX"/*.reg || true
+}
+# Installed programs as Wine lists them: {PRODUCT-CODE}|||NAME.
+installed_programs() { "$wine" uninstaller --list | tr -d '\r'; }
+
+# Runs msiexec quietly, with a log, and prints its exit status: the low 8 bits of Windows' status
+# (1603, ERROR_INSTALL_FAILURE, reads 67).
+msiexec_status() {
+    local status=0
+    "$wine" msiexec "$@" /qn '/l*' "$(windows_path "$work/msiexec.log")" >&2 || status=$?
+    echo "$status"
+}
+run_msiexec() {
+    local status
+    status=$(msiexec_status "$@")
+    if [ "$status" -ne 0 ]; then
+        tail -n 30 "$work/msiexec.log" >&2 || true
+        fail "msiexec $* ended with status $status"
+    fi
+}
+
+# Expects the prefix as it was before anything was installed, but for Windows Installer's own
+# folders, which stay, empty: where it keeps a copy of each package installed, the machine's and
+# the user's. The registry names none of the codes given.
+expect_nothing_left() {
+    files >"$work/files-now"
+    local left
+    left=$(diff "$work/files-before" "$work/files-now" | grep '^[<>]' |
+        grep -v -x -e '> ./windows/Installer' -e '> ./users/[^/]*/AppData/Roaming/Microsoft/Installer' ||
+        true)
+    [ -z "$left" ] || fail "removing it changed the prefix's files (< gone, > left): $left"
+    registry_naming "$@" >"$work/registry-now"
+    [ ! -s "$work/registry-now" ] || fail "the registry still names it: $(cat "$work/registry-now")"
+    installed_programs >"$work/installed"
+    ! grep -i -F "${@/#/-e}" "$work/installed" || fail "still in the list of installed programs"
+}
+
+product_code=$(code "$msi" ProductCode)
+upgrade_code=$(code "$msi" UpgradeCode)
+[ -n "$product_code" ] && [ -n "$upgrade_code" ] || fail "no product or upgrade code in $msi"
+
+"$wine" wineboot --init
+registry_naming "$product_code" "$upgrade_code" >"$work/registry-before"
+[ ! -s "$work/registry-before" ] || fail "a fresh prefix names it: $(cat "$work/registry-before")"
+files >"$work/files-before"
+
+run_msiexec /i "$(windows_path "$msi")"
+echo "installed $(basename "$msi") quietly"
+files >"$work/files-installed"
+added=$(comm -13 "$work/files-before" "$work/files-installed")
+grep -q '/AppData/Local/Programs/primecheck/primecheck\.exe$' <<<"$added" ||
+    fail "no primecheck.exe in the user's programs folder; added: $added"
+grep -q '/Start Menu/Programs/Простое или нет число\.lnk$' <<<"$added" ||
+    fail "no shortcut in the Start menu; added: $added"
+registry_naming "$product_code" "$upgrade_code" >"$work/registry-installed"
+for name in primecheck "$product_code" "$(packed "$product_code")" "$(packed "$upgrade_code")"; do
+    grep -q -i -F "$name" "$work/registry-installed" || fail "the registry does not name $name"
+done
+installed_programs | grep -F "{$product_code}|||primecheck " ||
+    fail "not in the list of installed programs: $(installed_programs)"
+# Its entry there, as Settings → Apps shows it: the name as Windows reads it from the package (the
+# registry files write each letter beyond ASCII as \x and its code), the version, the publisher,
+# and the icon of the product.
+name=$(printf '%s' 'primecheck — Простое или нет число' | iconv -f UTF-8 -t UTF-16LE |
+    od -An -v -tx2 | xargs -n 1 | while read -r hex; do
+        if [ $((16#$hex)) -ge 32 ] && [ $((16#$hex)) -lt 127 ]; then
+            printf "\\$(printf '%03o' $((16#$hex)))"
+        else
+            printf '\\x%x' $((16#$hex))
+        fi
+    done)
+entry=$(awk -v key="{$product_code}]" '/^\[/ { inside = index($0, key) > 0 } inside' \
+    "$WINEPREFIX"/*.reg)
+for value in "\"DisplayName\"=\"$name\"" "\"DisplayVersion\"=\"$version\"" \
+    '"Publisher"="primecheck developers"'; do
+    grep -q -x -F "$value" <<<"$entry" || fail "the entry of the installed program has no $value: $entry"
+done
+grep -q '^"ProductIcon"=".*\\\\primecheck\.ico"$' "$work/registry-installed" ||
+    fail "the product has no icon: $(cat "$work/registry-installed")"
+
+unzip -q -d "$work/zip" "$zip" primecheck.exe
+"$wine" "$driver" "$(windows_path "$work/zip/primecheck.exe")" \
+    --gtest_filter='InstalledPackage.*' | tee "$work/driver.log" || fail "the installed program"
+grep -q '^\[       OK \] InstalledPackage\.' "$work/driver.log" ||
+    fail "no test of the installed program ran"
+rm -f "$HOME/in.txt"
+
+run_msiexec /x "$(windows_path "$msi")"
+expect_nothing_left "$product_code" "$upgrade_code"
+echo "removed it quietly: nothing of it is left, no file, folder, shortcut or registry value"
+
+# The next version, of the same program.
+newer_version=${version%.*}.$((${version##*.} + 1))
+newer=$work/primecheck-$newer_version-win32.msi
+"$root/tools/build-msi" "$root" "$work/zip/primecheck.exe" "$newer_version" 0 "$newer"
+newer_code=$(code "$newer" ProductCode)
+run_msiexec /i "$(windows_path "$msi")"
+run_msiexec /i "$(windows_path "$newer")"
+installed_programs >"$work/installed"
+grep -q -F "{$newer_code}|||" "$work/installed" && ! grep -q -F "{$product_code}" "$work/installed" ||
+    fail "$newer_version did not replace $version: $(cat "$work/installed")"
+echo "$newer_version replaced $version"
+# Refused by the launch condition that the later version found fails, whose message Windows shows.
+# Quiet, Wine shows none and logs none: the package must hold it, in Russian and English.
+status=$(msiexec_status /i "$(windows_path "$msi")")
+[ "$status" -eq $((1603 % 256)) ] &&
+    grep -q -F "WIX_DOWNGRADE_DETECTED = {$newer_code}" "$work/msiexec.log" ||
+    fail "installing $version over $newer_version was not refused: status $status"
+installed_programs >"$work/installed"
+grep -q -F "{$newer_code}|||" "$work/installed" && ! grep -q -F "{$product_code}" "$work/installed" ||
+    fail "installing $version over $newer_version changed what is installed: $(cat "$work/installed")"
+refusal="NOT WIX_DOWNGRADE_DETECTED"$'\t'"Уже установлена более новая версия primecheck. A newer version of \
+primecheck is already installed."
+msiinfo export "$msi" LaunchCondition | tr -d '\r' | grep -q -x -F "$refusal" ||
+    fail "the package does not refuse to install over a later version saying so: $refusal"
+echo "$version refused to install over $newer_version, saying: ${refusal#*$'\t'}"
+run_msiexec /x "$(windows_path "$newer")"
+expect_nothing_left "$product_code" "$newer_code" "$upgrade_code"
+echo "removed $newer_version: nothing of either is left"
