@@ -78,8 +78,11 @@ start_display() {
         start_mutter_session "$1"
         return
     fi
+    # Without -noreset the server resets whenever its last client goes, and drops a client that
+    # connects meanwhile: a window manager that started while a wait's xprop left could not open
+    # the display, and ended.
     : >"$work/xvfb.display"
-    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$work/xvfb.display" \
+    Xvfb -displayfd 3 -noreset -screen 0 "${1}x24" -nolisten tcp 3>"$work/xvfb.display" \
         >"$work/xvfb.log" 2>&1 &
     pids+=($!)
     wait_for $! "$work/xvfb.log" "Xvfb did not start" display_numbered
@@ -150,7 +153,13 @@ window_manager_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 
 start_window_manager() {
     case "$desktop" in
         openbox) openbox >"$work/openbox.log" 2>&1 & ;;
-        mutter-x11) mutter --x11 --replace --sm-disable >"$work/mutter.log" 2>&1 & ;;
+        mutter-x11)
+            # As in a GNOME session, with a runtime folder and a session bus, which it asks for;
+            # its own, so that it starts the same whatever session the tests run in.
+            make_runtime_folder
+            start_session_bus "$XDG_RUNTIME_DIR/bus" session-bus
+            mutter --x11 --sm-disable >"$work/mutter.log" 2>&1 &
+            ;;
         mutter-wayland) ;;
         *) fail "no desktop '$desktop'" ;;
     esac
