@@ -100,12 +100,13 @@ expect_centred() {
 }
 
 # Expects a line that the box shows to be exactly $1, read as a screen reader reads the box (its
-# button's OK and any other part a Qt version names are left alone). What the screen reader said
-# last is shown when it cannot read the box.
-read_box() { "$(dirname "$0")/ScreenReader.py" "$program_pid" "$title" >"$work/box.txt" 2>&1; }
+# button's OK and any other part a Qt version names are left alone). When it cannot be read, what
+# the screen reader said last is shown, and what the accessibility bus said.
+screen_reader=$(realpath "$(dirname "$0")/ScreenReader.py")
+read_box() { "$screen_reader" "$program_pid" "$title" >"$work/box.txt" 2>&1; }
 expect_box_says() {
-    show_also="$work/box.txt" wait_for "$program_pid" "$work/program.log" \
-        "the box could not be read" read_box
+    local show_also=("$work/box.txt" "$work/accessibility.log")
+    wait_for "$program_pid" "$work/program.log" "the box could not be read" read_box
     local said
     said=$(paste -sd '|' "$work/box.txt")
     grep -qxF "$1" "$work/box.txt" || fail "the box says '$said', not '$1'"

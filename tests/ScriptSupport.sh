@@ -48,7 +48,8 @@ wait_until() {
 # Waits as wait_until does until the command after $3 succeeds, for what a process the script
 # started, $1, does first: a server, or the program. As soon as that process has ended, and when
 # the wait gives up, the script fails saying $3, with the last lines of the process's log, $2, and
-# of the log show_also names, if set (what the command itself said).
+# of the logs that the array show_also names, if the caller sets it (what the command said).
+show_also=()
 wait_for() {
     local pid=$1 log=$2 failure=$3 status
     shift 3
@@ -64,10 +65,10 @@ wait_for() {
             else
                 failure="$failure: it ended"
             fi
-            fail_showing "$failure" "$log" ${show_also:+"$show_also"}
+            fail_showing "$failure" "$log" "${show_also[@]}"
         fi
         [ "$SECONDS" -lt "$deadline" ] ||
-            fail_showing "$failure in 60 s; it runs" "$log" ${show_also:+"$show_also"}
+            fail_showing "$failure in 60 s; it runs" "$log" "${show_also[@]}"
         sleep "${poll_interval:-0.1}"
     done
 }
@@ -153,13 +154,8 @@ window_manager_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 
 start_window_manager() {
     case "$desktop" in
         openbox) openbox >"$work/openbox.log" 2>&1 & ;;
-        mutter-x11)
-            # As in a GNOME session, with a runtime folder and a session bus, which it asks for;
-            # its own, so that it starts the same whatever session the tests run in.
-            make_runtime_folder
-            start_session_bus "$XDG_RUNTIME_DIR/bus" session-bus
-            mutter --x11 --sm-disable >"$work/mutter.log" 2>&1 &
-            ;;
+        # No --replace: on a display of our own there is no window manager to replace.
+        mutter-x11) mutter --x11 --sm-disable >"$work/mutter.log" 2>&1 & ;;
         mutter-wayland) ;;
         *) fail "no desktop '$desktop'" ;;
     esac
