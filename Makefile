@@ -68,7 +68,8 @@ fuzz: configure-sanitize
 	$(ROOT)/tests/fuzz/RunFuzzer.sh $(ROOT)/build-sanitize/tests/fuzz/number_file_fuzzer \
 	    $(FUZZ_SECONDS)
 
-# clang-tidy on the code of check/ and ui/ that builds on Linux, as build-sanitize compiles it.
+# clang-tidy on the code of check/, ui/, tests/ and tools/ that builds on Linux, as build-sanitize
+# compiles it.
 lint: build-sanitize
 	$(ROOT)/tools/lint $(ROOT)/build-sanitize $(JOBS)
 

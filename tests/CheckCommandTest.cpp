@@ -32,6 +32,11 @@ protected:
         return 0;
     }
 
+    // The verdict that the last run showed, if any, and whether the file was open meanwhile.
+    const std::optional<std::string>& Shown() const { return verdict_; }
+    bool OpenWhileShown() const { return openWhileShown_; }
+
+private:
     std::optional<std::string> verdict_;
     bool openWhileShown_ = false;
 };
@@ -47,14 +52,14 @@ TEST_F(CheckCommand, ShowsVerdictWhileFileIsOpenThenReleasesIt) {
           Case{"-1", kVerdictNotPrime}, Case{"2147483647", kVerdictPrime}}) {
         WriteInput(c.input);
         EXPECT_EQ(Run(), std::string(c.verdict)) << c.input;
-        EXPECT_TRUE(openWhileShown_) << c.input;
+        EXPECT_TRUE(OpenWhileShown()) << c.input;
         EXPECT_FALSE(InputIsOpen()) << c.input;
     }
 }
 
 TEST_F(CheckCommand, MissingFileShowsNoVerdictAndAFileCreatedLaterIsRead) {
     EXPECT_EQ(RunFailing(), io_code::kFileNotFound);
-    EXPECT_FALSE(verdict_.has_value());
+    EXPECT_FALSE(Shown().has_value());
     WriteInput("17");
     EXPECT_EQ(Run(), std::string(kVerdictPrime));
 }
@@ -64,7 +69,7 @@ TEST_F(CheckCommand, InvalidOrMissingNumberShowsNoVerdictAndReleasesFile) {
          {std::pair{"abc", io_code::kInvalidNumber}, std::pair{"", io_code::kReadBeyondEnd}}) {
         WriteInput(input);
         EXPECT_EQ(RunFailing(), code) << input;
-        EXPECT_FALSE(verdict_.has_value()) << input;
+        EXPECT_FALSE(Shown().has_value()) << input;
         EXPECT_FALSE(InputIsOpen()) << input;
     }
 }

@@ -68,7 +68,7 @@ client_geometry() {
 # Reads "LEFT RIGHT TOP BOTTOM" of the frame the window manager put around a window.
 framed() { xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q =; }
 frame_extents() {
-    wait_until framed "$1" || fail "window $1 got no frame"
+    wait_for "$window_manager_pid" "$work/${desktop%-*}.log" "window $1 got no frame" framed "$1"
     xprop -id "$1" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}'
 }
 
@@ -100,10 +100,13 @@ expect_centred() {
 }
 
 # Expects a line that the box shows to be exactly $1, read as a screen reader reads the box (its
-# button's OK and any other part a Qt version names are left alone).
-read_box() { "$(dirname "$0")/ScreenReader.py" "$program_pid" "$title" >"$work/box.txt" 2>&1; }
+# button's OK and any other part a Qt version names are left alone). When it cannot be read, what
+# the screen reader said last is shown, and what the accessibility bus said.
+screen_reader=$(realpath "$(dirname "$0")/ScreenReader.py")
+read_box() { "$screen_reader" "$program_pid" "$title" >"$work/box.txt" 2>&1; }
 expect_box_says() {
-    wait_until read_box || fail "the box could not be read: $(cat "$work/box.txt")"
+    local show_also=("$work/box.txt" "$work/accessibility.log")
+    wait_for "$program_pid" "$work/program.log" "the box could not be read" read_box
     local said
     said=$(paste -sd '|' "$work/box.txt")
     grep -qxF "$1" "$work/box.txt" || fail "the box says '$said', not '$1'"
@@ -167,7 +170,8 @@ wait_until_gone "$title"
 
 wmctrl -c "$caption"
 ended() { ! kill -0 "$program_pid" 2>/dev/null; }
-wait_until ended || fail "the program did not end when its window was closed"
+wait_until ended ||
+    fail_showing "the program did not end when its window was closed" "$work/program.log"
 status=0
 wait "$program_pid" || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with exit code $status"

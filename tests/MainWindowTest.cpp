@@ -370,7 +370,7 @@ private:
             seen.caption = box->windowTitle();
             seen.text = box->text();
             seen.icon = box->icon();
-            seen.buttonCount = box->buttons().size();
+            seen.buttonCount = static_cast<int>(box->buttons().size());
             // A person's click on the main window's button, through the window system.
             int pressed = 0;
             const auto counter =

@@ -22,6 +22,19 @@ fail() {
     exit 1
 }
 
+# Shows the last lines of each log named after the message, of what the script waited for, then
+# fails as fail does with the message, $1.
+fail_showing() {
+    local message=$1 log
+    shift
+    for log; do
+        echo "--- the last lines of $log:" >&2
+        tail -n 20 "$log" >&2 2>/dev/null || echo "(none)" >&2
+    done
+    echo "---" >&2
+    fail "$message"
+}
+
 # Runs a command every poll_interval seconds (0.1 unless set) until it succeeds, for up to a
 # minute: a busy machine can be slow, and every wait ends as soon as it can.
 wait_until() {
@@ -32,23 +45,73 @@ wait_until() {
     done
 }
 
+# Waits as wait_until does until the command after $3 succeeds, for what a process the script
+# started, $1, does first: a server, or the program. As soon as that process has ended, and when
+# the wait gives up, the script fails saying $3, with the last lines of the process's log, $2, and
+# of the logs that the array show_also names, if the caller sets it (what the command said).
+show_also=()
+wait_for() {
+    local pid=$1 log=$2 failure=$3 status
+    shift 3
+    local deadline=$((SECONDS + 60))
+    until "$@"; do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            status=0
+            wait "$pid" 2>/dev/null || status=$?
+            # Of a process that is not the script's child (a daemon that forked, or in a subshell)
+            # wait knows nothing: 127, or in a subshell even -1.
+            if [[ $status =~ ^[0-9]+$ && $status -ne 127 ]]; then
+                failure="$failure: it ended with exit code $status"
+            else
+                failure="$failure: it ended"
+            fi
+            fail_showing "$failure" "$log" "${show_also[@]}"
+        fi
+        [ "$SECONDS" -lt "$deadline" ] ||
+            fail_showing "$failure in 60 s; it runs" "$log" "${show_also[@]}"
+        sleep "${poll_interval:-0.1}"
+    done
+}
+
 # Starts a virtual X display of its own, WIDTHxHEIGHT, for what the script runs after.
 start_display() {
     if [ "$desktop" = mutter-wayland ]; then
         start_mutter_session "$1"
         return
     fi
-    local displayfd display
-    exec {displayfd}<> <(:)
-    Xvfb -displayfd "$displayfd" -screen 0 "${1}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    # Without -noreset the server resets whenever its last client goes, and drops a client that
+    # connects meanwhile: a window manager that started while a wait's xprop left could not open
+    # the display, and ended.
+    : >"$work/xvfb.display"
+    Xvfb -displayfd 3 -noreset -screen 0 "${1}x24" -nolisten tcp 3>"$work/xvfb.display" \
+        >"$work/xvfb.log" 2>&1 &
     pids+=($!)
-    read -r -t 10 display <&"$displayfd" || fail "Xvfb did not start"
-    export DISPLAY=":$display"
+    wait_for $! "$work/xvfb.log" "Xvfb did not start" display_numbered
+    export DISPLAY=":$display_number"
 }
 
-# What starting mutter's session waits for: its bus, the name of its X display in its log with
-# the file that authorises its clients, and that display answering.
-bus_listens() { [ -S "$XDG_RUNTIME_DIR/bus" ]; }
+# Xvfb writes the number of its display, and an end of line, once it takes clients.
+display_numbered() { read -r display_number <"$work/xvfb.display"; }
+
+# A runtime folder of the script's own, as a desktop session has, for what it starts after.
+make_runtime_folder() {
+    export XDG_RUNTIME_DIR="$work/runtime"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+}
+
+# Starts a D-Bus session bus of its own, as a desktop has, for what the script starts after; it
+# listens at $1, and its log, with that of the services it starts, goes to $work/$2.log.
+start_session_bus() {
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$1"
+    # dbus-daemon writes its address once it takes clients.
+    dbus-daemon --session --nofork --address="$DBUS_SESSION_BUS_ADDRESS" --print-address=3 \
+        3>"$work/$2.address" >"$work/$2.log" 2>&1 &
+    pids+=($!)
+    wait_for $! "$work/$2.log" "the session bus did not start" test -s "$work/$2.address"
+}
+
+# What starting mutter's session waits for: the name of its X display in its log with the file
+# that authorises its clients, and that display answering.
 x_named() {
     grep -q 'Using public X11 display' "$work/mutter.log" &&
         compgen -G "$XDG_RUNTIME_DIR/.mutter-Xwaylandauth.*" >/dev/null
@@ -58,36 +121,29 @@ x_answers() { xdpyinfo >/dev/null 2>&1; }
 # mutter's Wayland session on a virtual monitor of WIDTHxHEIGHT, with a session bus of its own,
 # which it needs; its Xwayland becomes the X display.
 start_mutter_session() {
-    export XDG_RUNTIME_DIR="$work/runtime" XDG_SESSION_TYPE=wayland
-    mkdir -m 700 "$XDG_RUNTIME_DIR"
-    export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
-    dbus-daemon --session --nofork --address="$DBUS_SESSION_BUS_ADDRESS" >"$work/dbus.log" 2>&1 &
-    pids+=($!)
-    wait_until bus_listens || fail "the session bus did not start"
+    make_runtime_folder
+    export XDG_SESSION_TYPE=wayland
+    start_session_bus "$XDG_RUNTIME_DIR/bus" session-bus
     export WAYLAND_DISPLAY=primecheck-mutter
     mutter --wayland --headless --virtual-monitor "$1" --wayland-display="$WAYLAND_DISPLAY" \
         --sm-disable >"$work/mutter.log" 2>&1 &
+    window_manager_pid=$!
     pids+=($!)
-    wait_until x_named || fail "mutter did not start Xwayland"
+    wait_for "$window_manager_pid" "$work/mutter.log" "mutter did not start Xwayland" x_named
     DISPLAY=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$work/mutter.log")
     XAUTHORITY=$(echo "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.*)
     export DISPLAY XAUTHORITY
-    wait_until x_answers || fail "mutter's Xwayland does not answer on $DISPLAY"
+    wait_for "$window_manager_pid" "$work/mutter.log" \
+        "mutter's Xwayland does not answer on $DISPLAY" x_answers
 }
 
-# Starts a D-Bus session bus of its own, as a desktop has, on which the accessibility bus (AT-SPI)
-# starts when a program or a screen reader first asks for it; and has Qt programs speak to that bus
-# as they do for a screen reader. The buses and the accessibility registry end with the session
-# bus, which ends with the script.
+# Starts a D-Bus session bus of its own, on which the accessibility bus (AT-SPI) starts when a
+# program or a screen reader first asks for it; and has Qt programs speak to that bus as they do
+# for a screen reader. The buses and the accessibility registry end with the session bus, which
+# ends with the script; what they say goes to $work/accessibility.log.
 start_accessibility_bus() {
-    local address pid
-    {
-        read -r address
-        read -r pid
-    } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 2>"$work/dbus.log")
-    [ -n "$pid" ] || fail "the session bus did not start"
-    pids+=("$pid")
-    export DBUS_SESSION_BUS_ADDRESS=$address QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+    start_session_bus "$work/accessibility-session-bus" accessibility
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 }
 
 # Whether a window manager runs on the X display.
@@ -98,12 +154,14 @@ window_manager_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 
 start_window_manager() {
     case "$desktop" in
         openbox) openbox >"$work/openbox.log" 2>&1 & ;;
-        mutter-x11) mutter --x11 --replace --sm-disable >"$work/mutter.log" 2>&1 & ;;
+        # No --replace: on a display of our own there is no window manager to replace.
+        mutter-x11) mutter --x11 --sm-disable >"$work/mutter.log" 2>&1 & ;;
         mutter-wayland) ;;
         *) fail "no desktop '$desktop'" ;;
     esac
-    [ "$desktop" = mutter-wayland ] || pids+=($!)
-    wait_until window_manager_runs || fail "the window manager did not start"
+    [ "$desktop" = mutter-wayland ] || { window_manager_pid=$!; pids+=($!); }
+    wait_for "$window_manager_pid" "$work/${desktop%-*}.log" "the window manager did not start" \
+        window_manager_runs
     local check
     check=$(xprop -root _NET_SUPPORTING_WM_CHECK | sed 's/.*# //')
     echo "window manager: $(xprop -id "$check" _NET_WM_NAME | sed 's/.* = //')"
@@ -122,9 +180,15 @@ windows_named() {
 shown() { [ -n "$(windows_named "$1")" ]; }
 not_shown() { ! shown "$1"; }
 
-# Prints the id of the first window named exactly $1, once it shows.
+# Prints the id of the first window named exactly $1, once it shows. A script that started the
+# program under test sets program_pid, and its log is $work/program.log: the wait then fails as
+# soon as the program has ended.
 wait_for_window() {
-    wait_until shown "$1" || fail "no window named '$1' appeared"
+    if [ -n "${program_pid:-}" ]; then
+        wait_for "$program_pid" "$work/program.log" "no window named '$1' appeared" shown "$1"
+    else
+        wait_until shown "$1" || fail "no window named '$1' appeared"
+    fi
     windows_named "$1" | head -1
 }
 

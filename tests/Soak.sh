@@ -24,7 +24,8 @@ source "$(dirname "$0")/ScriptSupport.sh"
 # focus: a key pressed while the box is still coming or going would be lost.
 active_is() { [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "$1" ]; }
 press_enter_in() {
-    wait_until active_is "$1" || fail "'$1' did not take the focus (click $click)"
+    wait_for "$program_pid" "$work/program.log" "'$1' did not take the focus (click $click)" \
+        active_is "$1"
     xdotool key Return
 }
 
@@ -35,8 +36,7 @@ cd "$work"
 "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
 pids+=("$program_pid")
-wait_until xdotool search --onlyvisible --name "^$caption\$" >/dev/null ||
-    fail "the window did not appear"
+wait_for "$program_pid" "$work/program.log" "the window did not appear" shown "$caption"
 xdotool windowactivate --sync "$(xdotool search --onlyvisible --name "^$caption\$" | head -1)"
 
 start=$SECONDS
@@ -54,7 +54,8 @@ for ((click = 1; click <= clicks; click++)); do
         descriptors_after_warm_up=$(descriptors)
     fi
 done
-wait_until active_is "$caption" || fail "the window did not take the focus back"
+wait_for "$program_pid" "$work/program.log" "the window did not take the focus back" \
+    active_is "$caption"
 resident=$(resident_kib)
 open=$(descriptors)
 growth=$((resident - resident_after_warm_up))
@@ -70,7 +71,8 @@ xdotool search --onlyvisible --name "^$caption\$" >/dev/null || fail "the window
 
 wmctrl -c "$caption"
 ended() { ! kill -0 "$program_pid" 2>/dev/null; }
-wait_until ended || fail "the program did not end when its window was closed"
+wait_until ended ||
+    fail_showing "the program did not end when its window was closed" "$work/program.log"
 status=0
 wait "$program_pid" || status=$?
 program_pid=""

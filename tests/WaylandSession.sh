@@ -14,24 +14,26 @@ caption="Простое или нет число"
 source "$(dirname "$0")/ScriptSupport.sh"
 
 # A compositor of our own, with its X server for X clients.
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+make_runtime_folder
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 export XDG_SESSION_TYPE=wayland
 weston --backend=headless-backend.so --xwayland --socket=primecheck-test --width=1024 \
     --height=768 >"$work/weston.log" 2>&1 &
+weston_pid=$!
 pids+=($!)
 x_listens() { grep -q 'xserver listening on display' "$work/weston.log"; }
-wait_until x_listens || fail "weston did not start Xwayland"
+wait_for "$weston_pid" "$work/weston.log" "weston did not start Xwayland" x_listens
 x_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" | head -1)
 wayland=primecheck-test
-DISPLAY=$x_display wait_until window_manager_runs || fail "Xwayland's window manager did not start"
+DISPLAY=$x_display wait_for "$weston_pid" "$work/weston.log" \
+    "Xwayland's window manager did not start" window_manager_runs
 
 on_x() { DISPLAY=$x_display xdotool search --onlyvisible --name "^$caption\$" 2>/dev/null | head -1; }
 shown_on_x() { [ -n "$(on_x)" ]; }
 not_shown_on_x() { ! shown_on_x; }
 
-# Starts the program with the environment given; its Wayland requests go to $work/wayland.log.
+# Starts the program with the environment given; its Wayland requests, and whatever else it says
+# on its error output, go to $work/wayland.log. A wait for what it shows fails as soon as it ends.
 start() {
     env "$@" WAYLAND_DEBUG=client "$program" >"$work/program.log" 2>"$work/wayland.log" &
     program_pid=$!
@@ -54,7 +56,7 @@ wayland_window_shown() {
 }
 
 expect_wayland_client() {
-    wait_until wayland_window_shown || fail "$1: no Wayland window"
+    wait_for "$program_pid" "$work/wayland.log" "$1: no Wayland window" wayland_window_shown
     shown_on_x && fail "$1: the window is on the X display"
     kill -0 "$program_pid" 2>/dev/null || fail "$1: the program ended"
     stop
@@ -66,7 +68,8 @@ expect_wayland_client() {
 # window asks for, so the request is checked, not the result.)
 for scale in 1 2; do
     start DISPLAY="$x_display" WAYLAND_DISPLAY=$wayland QT_SCALE_FACTOR=$scale
-    wait_until shown_on_x || fail "X reachable: the window is not on the X display"
+    wait_for "$program_pid" "$work/wayland.log" "X reachable: the window is not on the X display" \
+        shown_on_x
     DISPLAY=$x_display xprop -id "$(on_x)" WM_NORMAL_HINTS |
         grep -q 'user specified location: 192, 107' ||
         fail "X reachable, scale $scale: the window does not ask for the position 192,107"

@@ -126,23 +126,26 @@ protected:
         WaitForInputIdle(process_.hProcess, kPatienceMs);
         if (expectMainWindow) {
             main_ = WaitForWindow(L"TfrmMain", kCaption);
-            ASSERT_NE(main_, nullptr) << "the main window did not appear";
+            ASSERT_NE(main_, nullptr)
+                << "the main window did not appear" << (Ended() ? ": the program ended" : "");
             button_ = FindWindowExW(main_, nullptr, L"Button", L"Считать");
             ASSERT_NE(button_, nullptr);
         }
     }
 
     // The first window of the program's process of that class and caption that becomes visible
-    // in time, or null.
+    // in time, or null; null as soon as the program has ended.
     HWND WaitForWindow(const wchar_t* className, const wchar_t* caption,
                        bool visible = true) const {
         Search search{process_.dwProcessId, className, caption, visible, nullptr};
         WaitUntil([&] {
             EnumWindows(Matches, reinterpret_cast<LPARAM>(&search));
-            return search.found != nullptr;
+            return search.found != nullptr || Ended();
         });
         return search.found;
     }
+
+    bool Ended() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0; }
 
     // Presses "Считать" and reads the box that opens, without dismissing it.
     Box ClickCheck() {

@@ -22,6 +22,7 @@ start_display 1024x768
 cd "$work"
 printf '2147483647\r\n' >in.txt
 "$wine" "$program" >"$work/program.log" 2>&1 &
+program_pid=$!
 pids+=($!)
 
 # Prints the id of the largest visible window named exactly $1, once it shows.
@@ -33,14 +34,14 @@ largest_window() {
     done | sort -n | tail -n 1 | cut -d ' ' -f 2
 }
 shown() { [ -n "$(largest_window "$1")" ]; }
-wait_until shown "$caption" || fail "the window did not appear"
+wait_for "$program_pid" "$work/program.log" "the window did not appear" shown "$caption"
 window=$(largest_window "$caption")
 # Set while Wine is connected: the server forgets the root's colour when its last client goes.
 xsetroot -solid '#3a6ea5'
 
 # The button has the focus: Enter runs the check.
 xdotool windowfocus --sync "$window" key Return
-wait_until shown primecheck || fail "no verdict box appeared"
+wait_for "$program_pid" "$work/program.log" "no verdict box appeared" shown primecheck
 box=$(largest_window primecheck)
 sleep 1  # the box's first paint
 

@@ -35,7 +35,9 @@ void ForEachSegment(Visit visit) {
     std::atomic<bool> stop{false};
     auto work = [&] {
         std::vector<char> isPrime(kSegment);
-        for (std::int64_t begin; !stop && (begin = next.fetch_add(kSegment)) < kLimit;) {
+        while (!stop) {
+            const std::int64_t begin = next.fetch_add(kSegment);
+            if (begin >= kLimit) break;
             std::fill(isPrime.begin(), isPrime.end(), 1);
             for (std::int64_t n = begin; n < 2; ++n) isPrime[static_cast<std::size_t>(n)] = 0;
             const std::int64_t end = begin + kSegment;

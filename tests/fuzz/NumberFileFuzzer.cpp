@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,7 +29,7 @@ struct Outcome {
     std::string message;
     std::int32_t value = 0;
 
-    bool operator==(const Outcome&) const = default;
+    friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
 std::string Describe(const Outcome& outcome) {
@@ -77,7 +78,8 @@ std::optional<std::int32_t> TokenValue(std::string_view token) {
 
 Outcome ReferenceRead(std::string_view input) {
     input = input.substr(0, input.find('\x1A'));
-    const auto first = std::find_if_not(input.begin(), input.end(), IsBlank);
+    const std::string_view::const_iterator first =
+        std::find_if_not(input.begin(), input.end(), IsBlank);
     if (first == input.end()) return {io_code::kReadBeyondEnd, "Read beyond end of file"};
     // The token runs to the next blank or the end of the input, however long it is.
     const std::string_view token(first, std::find_if(first, input.end(), IsBlank));
@@ -111,27 +113,31 @@ Outcome ReadWithTheReader() {
     return outcome;
 }
 
-void WriteInput(const std::uint8_t* data, std::size_t size) {
+void WriteInput(const std::string& input) {
     // A new file each time: on ext4, rewriting a truncated file makes its close wait for the disk.
     ::unlink("in.txt");
     std::ofstream out("in.txt", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    out.write(input.data(), static_cast<std::streamsize>(input.size()));
     if (!out.flush()) {
-        std::fprintf(stderr, "cannot write in.txt\n");
+        std::cerr << "cannot write in.txt\n";
         std::abort();
     }
 }
 
 [[noreturn]] void Finding(const std::string& what) {
-    std::fprintf(stderr, "FINDING: %s\n", what.c_str());
+    std::cerr << "FINDING: " << what << '\n';
     std::abort();
 }
 
-std::filesystem::path gDirectory;
+// The fuzzer's directory, which the function that removes it at exit can reach.
+std::filesystem::path& Directory() {
+    static std::filesystem::path directory;
+    return directory;
+}
 
 void RemoveDirectory() {
     std::error_code ignored;
-    std::filesystem::remove_all(gDirectory, ignored);
+    std::filesystem::remove_all(Directory(), ignored);
 }
 
 }  // namespace
@@ -144,17 +150,20 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
         std::perror("mkdtemp");
         std::abort();
     }
-    gDirectory = pattern;
-    std::filesystem::current_path(gDirectory);
-    std::atexit(RemoveDirectory);
+    Directory() = pattern;
+    std::filesystem::current_path(Directory());
+    if (std::atexit(RemoveDirectory) != 0) {
+        std::cerr << "cannot have the directory removed at exit\n";
+        std::abort();
+    }
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    WriteInput(data, size);
+    const std::string input(data, data + size);  // the bytes as text, for both readers
+    WriteInput(input);
     const Outcome read = ReadWithTheReader();
-    const Outcome expected =
-        ReferenceRead(std::string_view(reinterpret_cast<const char*>(data), size));
+    const Outcome expected = ReferenceRead(input);
     if (read != expected) {
         Finding("the reader gives " + Describe(read) + ", the format says " + Describe(expected));
     }
