@@ -26,7 +26,8 @@ cache=${PRIMECHECK_PACKAGE_CACHE:-$root/build-cache}
     "$(dirname "$0")/CheckDebInRoot.sh" "$work/$(basename "$deb")" "$work/$(basename "$dsc")" \
     "$cache/$release.tar" > "$work/root.log" 2>&1 || {
     cat "$work/root.log"
-    fail "lintian, the desktop entry, the AppStream metadata, autopkgtest or piuparts in a $release root"
+    fail "lintian, the desktop entry, the AppStream metadata, autopkgtest or piuparts" \
+        "in a $release root"
 }
 sed -n '/^lintian [0-9]/,$p' "$work/root.log" | grep -v '^I: ' || true
 

@@ -55,8 +55,10 @@ echo "autopkgtest: $(($(date +%s) - start)) s"
 
 # piuparts in a root of its own, hard links of the base unpacked here: it installs the package
 # with apt (downloading what it depends on), removes and purges it, and compares the root with
-# what it was. Each release's own piuparts knows what its release leaves that is no package's:
-# Debian 12's would take the folder that Debian 13's debconf leaves in its cache for one.
+# what it was. Each release's own piuparts knows what that release leaves behind that is no
+# package's: the folder that Debian 13's debconf leaves in its cache (/var/cache/debconf/tmp.ci/)
+# is on the list of Debian 13's piuparts, not of Debian 12's. So nothing is ignored here beyond
+# the list of the release's own piuparts.
 start=$(date +%s)
 chroot=$(mktemp -d)
 tar -xf "$base" -C "$chroot"
