@@ -1,10 +1,11 @@
 #!/bin/bash
 # Checks the Debian package that `make package` built for a release: in a fresh root of that
-# release, with its own lintian, desktop-file-validate and appstreamcli, lintian finds no error
-# and no warning and the desktop entry and the AppStream metadata validate; the program carries
-# Debian's hardening; the version is the project's for that release; it depends on no
-# development package and on no exact version of Qt; and it holds exactly the files a user
-# should get.
+# release, with its own tools, lintian finds no error and no warning, the desktop entry and the
+# AppStream metadata validate, autopkgtest passes the source's debian/tests on the package
+# installed, and piuparts installs, removes and purges it with nothing left (CheckDebInRoot.sh);
+# the program carries Debian's hardening; the version is the project's for that release; it
+# depends on no development package and on no exact version of Qt; and it holds exactly the
+# files a user should get.
 #   CheckDeb.sh ROOT VERSION SUFFIX     (SUFFIX: deb12, deb13, as in tools/releases)
 set -eu
 # shellcheck source=tests/package/ReleaseDeb.sh
@@ -13,11 +14,20 @@ source "$(dirname "$0")/ReleaseDeb.sh"
 source "$(dirname "$0")/../ScriptSupport.sh"
 fail_context=$release
 
+# The tests come from the source package that the .deb was built from. piuparts starts from the
+# release's base root in the cache, which is bound in.
+dsc=$root/build-deb/primecheck_$version~$suffix.dsc
+[ -f "$dsc" ] || fail "no $dsc, which make package leaves beside the .deb"
 cp "$deb" "$work/"
-"$root/tools/release-root" run "$release" "$work" -- "$(dirname "$0")/CheckDebInRoot.sh" \
-    "$work/$(basename "$deb")" > "$work/root.log" 2>&1 || {
+dcmd cp "$dsc" "$work/"
+cache=${PRIMECHECK_PACKAGE_CACHE:-$root/build-cache}
+"$root/tools/release-root" run "$release" \
+    --with "lintian desktop-file-utils appstream autopkgtest piuparts" "$work" "$cache" -- \
+    "$(dirname "$0")/CheckDebInRoot.sh" "$work/$(basename "$deb")" "$work/$(basename "$dsc")" \
+    "$cache/$release.tar" > "$work/root.log" 2>&1 || {
     cat "$work/root.log"
-    fail "lintian, the desktop entry or the AppStream metadata in a $release root"
+    fail "lintian, the desktop entry, the AppStream metadata, autopkgtest or piuparts" \
+        "in a $release root"
 }
 sed -n '/^lintian [0-9]/,$p' "$work/root.log" | grep -v '^I: ' || true
 
