@@ -42,18 +42,15 @@ private:
 };
 
 TEST_F(CheckCommand, ShowsVerdictWhileFileIsOpenThenReleasesIt) {
-    struct Case {
-        const char* input;
-        std::string_view verdict;
-    };
-    for (const Case& c :
-         {Case{"17", kVerdictPrime}, Case{"2", kVerdictPrime}, Case{"4", kVerdictNotPrime},
-          Case{"513\n", kVerdictNotPrime}, Case{"1", kVerdictNotPrime},
-          Case{"-1", kVerdictNotPrime}, Case{"2147483647", kVerdictPrime}}) {
-        WriteInput(c.input);
-        EXPECT_EQ(Run(), std::string(c.verdict)) << c.input;
-        EXPECT_TRUE(OpenWhileShown()) << c.input;
-        EXPECT_FALSE(InputIsOpen()) << c.input;
+    for (const auto& [input, verdict] :
+         {std::pair{"17", kVerdictPrime}, std::pair{"2", kVerdictPrime},
+          std::pair{"4", kVerdictNotPrime}, std::pair{"513\n", kVerdictNotPrime},
+          std::pair{"1", kVerdictNotPrime}, std::pair{"-1", kVerdictNotPrime},
+          std::pair{"2147483647", kVerdictPrime}}) {
+        WriteInput(input);
+        EXPECT_EQ(Run(), std::string(verdict)) << input;
+        EXPECT_TRUE(OpenWhileShown()) << input;
+        EXPECT_FALSE(InputIsOpen()) << input;
     }
 }
 

@@ -156,7 +156,7 @@ QList<quint32> ReadCardinals(const QWidget& widget, const QByteArray& name) {
         nullptr));
     if (!property || property->format != 32) return {};
     const auto* values = static_cast<const quint32*>(xcb_get_property_value(property.get()));
-    return {values, values + xcb_get_property_value_length(property.get()) / 4};
+    return {values, values + (xcb_get_property_value_length(property.get()) / 4)};
 }
 
 }  // namespace
@@ -192,8 +192,8 @@ private slots:
     }
 
     void verdictForPrimeAndNonPrime() {
-        QFETCH(QByteArray, input);
-        QFETCH(QString, verdict);
+        QFETCH(const QByteArray, input);
+        QFETCH(const QString, verdict);
         WriteInput(input);
         const Box box = Click();
         QVERIFY(box.shown);
@@ -264,7 +264,7 @@ private slots:
     }
 
     void enterAndSpaceOnTheFocusedButtonRunTheCheck() {
-        QFETCH(int, key);
+        QFETCH(const int, key);
         WriteInput("17");
         QVERIFY(form_->Button1->hasFocus());
         const Box box = Open([&] { QTest::keyClick(form_->Button1, Qt::Key(key)); });
@@ -413,7 +413,7 @@ private:
 };
 
 int main(int argc, char** argv) {
-    TApplication application(argc, argv);
+    const TApplication application(argc, argv);
     MainWindowTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -32,10 +32,10 @@ std::string AllBlankBytes() {
 }
 
 ReadCase Value(const char* name, std::string bytes, std::int32_t value) {
-    return {name, std::move(bytes), value, 0};
+    return {.name = name, .bytes = std::move(bytes), .value = value, .code = 0};
 }
 ReadCase Fails(const char* name, std::string bytes, int code) {
-    return {name, std::move(bytes), 0, code};
+    return {.name = name, .bytes = std::move(bytes), .value = 0, .code = code};
 }
 
 constexpr int kInvalid = io_code::kInvalidNumber;

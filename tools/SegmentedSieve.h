@@ -38,10 +38,10 @@ void ForEachSegment(Visit visit) {
         while (!stop) {
             const std::int64_t begin = next.fetch_add(kSegment);
             if (begin >= kLimit) break;
-            std::fill(isPrime.begin(), isPrime.end(), 1);
+            std::ranges::fill(isPrime, 1);
             for (std::int64_t n = begin; n < 2; ++n) isPrime[static_cast<std::size_t>(n)] = 0;
             const std::int64_t end = begin + kSegment;
-            for (std::int64_t p : sievingPrimes) {
+            for (const std::int64_t p : sievingPrimes) {
                 if (p * p >= end) break;
                 for (std::int64_t m = std::max(p * p, (begin + p - 1) / p * p); m < end; m += p) {
                     isPrime[static_cast<std::size_t>(m - begin)] = 0;

@@ -45,8 +45,9 @@ bool IsBlank(char byte) { return static_cast<unsigned char>(byte) <= 0x20; }
 // The magnitude spelled by `digits` in `base`: at least one digit, nothing else.
 std::optional<std::uint64_t> Magnitude(std::string_view digits, int base) {
     std::uint64_t magnitude = 0;
-    const char* const end = digits.data() + digits.size();
-    const auto [stop, error] = std::from_chars(digits.data(), end, magnitude, base);
+    const char* const begin = digits.data();
+    const char* const end = begin + digits.size();
+    const auto [stop, error] = std::from_chars(begin, end, magnitude, base);
     if (digits.empty() || stop != end || error != std::errc()) return std::nullopt;
     return magnitude;
 }
@@ -78,14 +79,15 @@ std::optional<std::int32_t> TokenValue(std::string_view token) {
 
 Outcome ReferenceRead(std::string_view input) {
     input = input.substr(0, input.find('\x1A'));
-    const std::string_view::const_iterator first =
-        std::find_if_not(input.begin(), input.end(), IsBlank);
-    if (first == input.end()) return {io_code::kReadBeyondEnd, "Read beyond end of file"};
+    const std::string_view::const_iterator first = std::ranges::find_if_not(input, IsBlank);
+    if (first == input.end())
+        return {.code = io_code::kReadBeyondEnd, .message = "Read beyond end of file", .value = 0};
     // The token runs to the next blank or the end of the input, however long it is.
     const std::string_view token(first, std::find_if(first, input.end(), IsBlank));
     const auto value = TokenValue(token);
-    if (!value) return {io_code::kInvalidNumber, "Invalid numeric input"};
-    return {0, "", *value};
+    if (!value)
+        return {.code = io_code::kInvalidNumber, .message = "Invalid numeric input", .value = 0};
+    return {.code = 0, .message = "", .value = *value};
 }
 
 bool IsPrimeByTrialDivision(std::int32_t n) {
@@ -107,7 +109,7 @@ Outcome ReadWithTheReader() {
         file.SkipLine();
         file.Close();
     } catch (const EInOutError& error) {
-        outcome = {error.ErrorCode(), error.what()};
+        outcome = {.code = error.ErrorCode(), .message = error.what(), .value = 0};
         file.Close();
     }
     return outcome;
