@@ -1,5 +1,10 @@
 # What the test scripts share; sourced by them, not run.
 
+# The tests read and write Russian, in window titles, file names and boxes: in a UTF-8 locale, as
+# every desktop session has, whatever the caller's (a minimal Debian sets none, and in the C locale
+# xdotool matches no Cyrillic name).
+export LC_ALL=C.UTF-8
+
 # A work folder, and the processes the script starts (it adds them to pids): on exit the processes
 # are ended and the folder removed.
 work=$(mktemp -d)
