@@ -42,12 +42,14 @@ report=$(appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.xml 2>&
 # autopkgtest on this root itself (its null runner): it installs the package and what the tests
 # depend on, as Debian's CI would, and runs them.
 # Its log is shown whole only when it fails: what the tests printed and its summary otherwise.
+# The logs go to a folder of this run's own.
+logs=$(mktemp -d)
 start=$(date +%s)
-if autopkgtest "$deb" "$dsc" -- null > /tmp/autopkgtest.log 2>&1; then
+if autopkgtest "$deb" "$dsc" -- null > "$logs/autopkgtest.log" 2>&1; then
     sed -n -e '/: test [^ ]*: \[-*$/,/: test [^ ]*: -*\]$/p' \
-        -e '/@@@@ summary$/,/^autopkgtest \[/p' /tmp/autopkgtest.log | grep -v '^autopkgtest \['
+        -e '/@@@@ summary$/,/^autopkgtest \[/p' "$logs/autopkgtest.log" | grep -v '^autopkgtest \['
 else
-    tail -n 80 /tmp/autopkgtest.log
+    tail -n 80 "$logs/autopkgtest.log"
     echo "autopkgtest failed"
     status=1
 fi
@@ -64,11 +66,11 @@ chroot=$(mktemp -d)
 tar -xf "$base" -C "$chroot"
 release=$(. /etc/os-release && echo "$VERSION_CODENAME")
 piuparts --existing-chroot "$chroot" --hard-link --keep-sources-list --distribution "$release" \
-    "$deb" > /tmp/piuparts.log 2>&1 || {
-    tail -n 60 /tmp/piuparts.log
+    "$deb" > "$logs/piuparts.log" 2>&1 || {
+    tail -n 60 "$logs/piuparts.log"
     echo "piuparts failed"
     status=1
 }
-grep -E 'PASS|FAIL' /tmp/piuparts.log | tail -n 3
+grep -E 'PASS|FAIL' "$logs/piuparts.log" | tail -n 3
 echo "piuparts: $(($(date +%s) - start)) s"
 exit $status

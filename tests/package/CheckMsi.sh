@@ -6,17 +6,8 @@
 # alone (no ALLUSERS) the project's version; and it holds the zip's primecheck.exe and nothing else.
 #   CheckMsi.sh ROOT VERSION
 set -eu
-root=$1
-version=$2
-msi=$root/dist/primecheck-$version-win32.msi
-zip=$root/dist/primecheck-$version-win32.zip
-if [ ! -f "$msi" ]; then
-    echo "SKIPPED: no $msi; make package builds it"
-    exit 77
-fi
-
-# shellcheck source=tests/ScriptSupport.sh
-source "$(dirname "$0")/../ScriptSupport.sh"
+# shellcheck source=tests/package/WindowsInstaller.sh
+source "$(dirname "$0")/WindowsInstaller.sh"
 
 summary=$(msiinfo suminfo "$msi")
 # The word count: 2, compressed files; 8, no elevated rights needed (no prompt for them).

@@ -11,19 +11,10 @@
 #     WINE    runs a 32-bit Windows program (build-win32/wine)
 #     DRIVER  windows_end_to_end.exe
 set -euo pipefail
-root=$1
-version=$2
 wine=$3
 driver=$4
-msi=$root/dist/primecheck-$version-win32.msi
-zip=$root/dist/primecheck-$version-win32.zip
-if [ ! -f "$msi" ]; then
-    echo "SKIPPED: no $msi; make package builds it"
-    exit 77
-fi
-
-# shellcheck source=tests/ScriptSupport.sh
-source "$(dirname "$0")/../ScriptSupport.sh"
+# shellcheck source=tests/package/WindowsInstaller.sh
+source "$(dirname "$0")/WindowsInstaller.sh"
 
 # A prefix of the test's own, and a home folder too: Wine makes the user's Documents a link to the
 # home folder, where the test writes in.txt; and its menu builder would copy the Start menu into
