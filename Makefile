@@ -12,7 +12,7 @@ configure-windows = $(CONFIGURE) -B $(ROOT)/build-win$(1) \
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: run program test build build-sanitize build-montgomery32 windows win32 win64 package \
+.PHONY: run program test test-steps tested-packages $(TREES:%=tested-%) build build-sanitize build-montgomery32 windows win32 win64 package \
     bench format pseudoprimes screenshots fuzz lint configure-sanitize
 
 run: program
@@ -24,27 +24,56 @@ program:
 	$(CONFIGURE) -B $(ROOT)/build -DBUILD_TESTING=OFF -DPRIMECHECK_BENCHMARKS=OFF
 	cmake --build $(ROOT)/build -j $(JOBS) --target primecheck
 
-# Every tree is built and tested even when an earlier one fails, and the run then fails naming
-# each step that did. The 32-bit Windows tests run through build-win32/wine: natively where the
-# machine executes 32-bit code, elsewhere under qemu-i386 (label emulated). The Windows soak test
-# names the counts the system does not keep (under Wine, the GDI and USER objects and the handles)
-# and passes or fails on the rest. The soak tests carry the label soak; build-sanitize runs the
-# reader's fuzzer for 30 seconds. The package tests in build check dist/, built first.
+# Every tree is built and tested even when another fails, and the run then fails naming each step
+# that did. The 32-bit Windows tests run through build-win32/wine: natively where the machine
+# executes 32-bit code, elsewhere under qemu-i386 (label emulated). The Windows soak test names the
+# counts the system does not keep (under Wine, the GDI and USER objects and the handles) and passes
+# or fails on the rest. The soak tests carry the label soak; build-sanitize runs the reader's
+# fuzzer for 30 seconds.
+# Everything is installed first; then the steps run two at a time (make -j 2), each step's output
+# shown whole when it ends. Most of the packages' time is apt and dpkg in their roots, which leave a
+# core free: so the packages are built, and then checked (the tests in build/tests/package), while
+# the trees compile and run their other tests.
 TREES := build build-sanitize build-montgomery32 build-win64 build-win32
 test:
-	@failed=""; \
-	for step in $(TREES:build-win%=win%) lint package; do \
-	    $(MAKE) -C $(ROOT) $$step || failed="$$failed $$step"; \
+	@$(DEPS) program tests bench windows package package-checks
+	@failed=$$(mktemp); \
+	$(MAKE) -C $(ROOT) --no-print-directory -k -j 2 --output-sync=target test-steps \
+	    FAILED_STEPS=$$failed || echo test-steps >> $$failed; \
+	for log in $(TREES:%=$(ROOT)/%) $(ROOT)/build/tests/package; do \
+	    sort -u $$log/Testing/Temporary/LastTest.log 2>/dev/null | sed -n \
+	        -e "s|^SKIPPED: |$${log#$(ROOT)/}: skipped: |p" \
+	        -e "s|^32-bit Windows code runs|$${log#$(ROOT)/}: &|p"; \
 	done; \
-	for tree in $(TREES); do \
-	    case " $$failed " in *" $$tree "*|*" $${tree#build-} "*) continue ;; esac; \
-	    ctest --test-dir $(ROOT)/$$tree --output-on-failure || failed="$$failed $$tree"; \
-	done; \
-	for tree in $(TREES); do \
-	    sort -u $(ROOT)/$$tree/Testing/Temporary/LastTest.log 2>/dev/null | sed -n \
-	        -e "s/^SKIPPED: /$$tree: skipped: /p" -e "s/^32-bit Windows code runs/$$tree: &/p"; \
-	done; \
-	if [ -n "$$failed" ]; then echo "make test: failed:$$failed" >&2; exit 1; fi
+	steps=$$(sort -u $$failed | tr '\n' ' '); \
+	rm -f $$failed; \
+	if [ -n "$$steps" ]; then echo "make test: failed: $$steps" >&2; exit 1; fi
+
+# make test's steps. A step that fails is named in FAILED_STEPS and does not stop the others; tests
+# whose build failed are not run. The .msi's test in build-win32 waits for the packages.
+STEPS := build build-sanitize build-montgomery32 win64 win32 lint package
+test-steps: tested-packages $(TREES:%=tested-%) made-lint
+$(STEPS:%=made-%): made-%:
+	@$(MAKE) -C $(ROOT) --no-print-directory $* || echo $* >> $(FAILED_STEPS)
+made-lint: made-build-sanitize
+# Runs the tests of folder $(1) with ctest's further arguments $(3), unless one of the steps $(2)
+# failed; a failure is named by the folder.
+run-tests = failed=$$(for step in $(2); do grep -x $$step $(FAILED_STEPS); done); \
+    if [ -n "$$failed" ]; then \
+        echo "$(1): not tested:" $$failed "failed"; \
+    else \
+        ctest --test-dir $(ROOT)/$(1) --output-on-failure $(3) || echo $(1) >> $(FAILED_STEPS); \
+    fi
+tested-packages: made-build made-package
+	@$(call run-tests,build/tests/package,build package)
+tested-build: made-build
+	@$(call run-tests,build,build,-LE package)
+tested-build-sanitize: made-build-sanitize
+tested-build-montgomery32: made-build-montgomery32
+tested-build-win64: made-win64
+tested-build-win32: made-win32 made-package
+tested-build-sanitize tested-build-montgomery32 tested-build-win64 tested-build-win32:
+	@$(call run-tests,$(@:tested-%=%),$(patsubst build-win%,win%,$(@:tested-%=%)))
 
 build:
 	$(DEPS) program tests bench package-checks
