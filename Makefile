@@ -6,13 +6,16 @@ ROOT := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
 JOBS ?= $(shell nproc)
 DEPS := $(ROOT)/tools/install-deps
 CONFIGURE := cmake -S $(ROOT) -DCMAKE_BUILD_TYPE=Release
+# A tree compiles with JOBS jobs of its own, outside the job slots of a make that runs this one
+# (make test runs two steps at a time), which make would otherwise take back with a warning.
+COMPILE := env -u MAKEFLAGS -u MFLAGS cmake --build
 # Configures build-win32 or build-win64 with its mingw-w64 tool chain.
 configure-windows = $(CONFIGURE) -B $(ROOT)/build-win$(1) \
     -DCMAKE_TOOLCHAIN_FILE=$(ROOT)/cmake/$(if $(filter 32,$(1)),i686,x86_64)-w64-mingw32.cmake
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: run program test test-steps tested-packages $(TREES:%=tested-%) build build-sanitize build-montgomery32 windows win32 win64 package \
+.PHONY: run program test test-steps installed tested-packages $(TREES:%=tested-%) build build-sanitize build-montgomery32 windows win32 win64 package \
     bench format pseudoprimes screenshots fuzz lint configure-sanitize
 
 run: program
@@ -22,7 +25,7 @@ run: program
 program:
 	$(DEPS) program
 	$(CONFIGURE) -B $(ROOT)/build -DBUILD_TESTING=OFF -DPRIMECHECK_BENCHMARKS=OFF
-	cmake --build $(ROOT)/build -j $(JOBS) --target primecheck
+	$(COMPILE) $(ROOT)/build -j $(JOBS) --target primecheck
 
 # Every tree is built and tested even when another fails, and the run then fails naming each step
 # that did. The 32-bit Windows tests run through build-win32/wine: natively where the machine
@@ -30,13 +33,13 @@ program:
 # counts the system does not keep (under Wine, the GDI and USER objects and the handles) and passes
 # or fails on the rest. The soak tests carry the label soak; build-sanitize runs the reader's
 # fuzzer for 30 seconds.
-# Everything is installed first; then the steps run two at a time (make -j 2), each step's output
-# shown whole when it ends. Most of the packages' time is apt and dpkg in their roots, which leave a
-# core free: so the packages are built, and then checked (the tests in build/tests/package), while
-# the trees compile and run their other tests.
+# The steps run two at a time (make -j 2), each step's output shown whole when it ends. Much of the
+# packages' time is downloads, and apt and dpkg in their roots, which leave a core free: so the
+# packages are built while apt installs the rest here, and then checked (the tests in
+# build/tests/package) while the trees compile and run their other tests.
 TREES := build build-sanitize build-montgomery32 build-win64 build-win32
 test:
-	@$(DEPS) program tests bench windows package package-checks
+	@$(DEPS) package
 	@failed=$$(mktemp); \
 	$(MAKE) -C $(ROOT) --no-print-directory -k -j 2 --output-sync=target test-steps \
 	    FAILED_STEPS=$$failed || echo test-steps >> $$failed; \
@@ -55,6 +58,10 @@ STEPS := build build-sanitize build-montgomery32 win64 win32 lint package
 test-steps: tested-packages $(TREES:%=tested-%) made-lint
 $(STEPS:%=made-%): made-%:
 	@$(MAKE) -C $(ROOT) --no-print-directory $* || echo $* >> $(FAILED_STEPS)
+# All but the packages need the rest installed first, at once.
+$(filter-out made-package,$(STEPS:%=made-%)): installed
+installed:
+	@$(DEPS) program tests bench windows package-checks || echo installed >> $(FAILED_STEPS)
 made-lint: made-build-sanitize
 # Runs the tests of folder $(1) with ctest's further arguments $(3), unless one of the steps $(2)
 # failed; a failure is named by the folder.
@@ -78,12 +85,12 @@ tested-build-sanitize tested-build-montgomery32 tested-build-win64 tested-build-
 build:
 	$(DEPS) program tests bench package-checks
 	$(CONFIGURE) -B $(ROOT)/build -DBUILD_TESTING=ON -DPRIMECHECK_BENCHMARKS=ON
-	cmake --build $(ROOT)/build -j $(JOBS)
+	$(COMPILE) $(ROOT)/build -j $(JOBS)
 
 # Built with clang, the other trees with g++, so that both compilers keep the code free of
 # warnings; here a warning fails the build. clang also brings libFuzzer for the reader's fuzzer.
 build-sanitize: configure-sanitize
-	cmake --build $(ROOT)/build-sanitize -j $(JOBS)
+	$(COMPILE) $(ROOT)/build-sanitize -j $(JOBS)
 
 configure-sanitize:
 	$(DEPS) program tests
@@ -93,7 +100,7 @@ configure-sanitize:
 
 # Fails on any input that breaks the reader, and keeps it in build-sanitize/tests/fuzz/findings.
 fuzz: configure-sanitize
-	cmake --build $(ROOT)/build-sanitize -j $(JOBS) --target number_file_fuzzer
+	$(COMPILE) $(ROOT)/build-sanitize -j $(JOBS) --target number_file_fuzzer
 	$(ROOT)/tests/fuzz/RunFuzzer.sh $(ROOT)/build-sanitize/tests/fuzz/number_file_fuzzer \
 	    $(FUZZ_SECONDS)
 
@@ -107,7 +114,7 @@ build-montgomery32:
 	$(DEPS) program tests
 	$(CONFIGURE) -B $(ROOT)/build-montgomery32 -DPRIMECHECK_MONTGOMERY32=ON \
 	    -DPRIMECHECK_GUI=OFF -DPRIMECHECK_BENCHMARKS=OFF
-	cmake --build $(ROOT)/build-montgomery32 -j $(JOBS)
+	$(COMPILE) $(ROOT)/build-montgomery32 -j $(JOBS)
 
 # build-win32/primecheck.exe is the program that ships; build-win64 is the same source for
 # x86-64, whose tests run under 64-bit Wine on any x86-64 machine.
@@ -116,7 +123,7 @@ windows: win32 win64
 win32 win64: win%:
 	$(DEPS) windows
 	$(call configure-windows,$*)
-	cmake --build $(ROOT)/build-$@ -j $(JOBS)
+	$(COMPILE) $(ROOT)/build-$@ -j $(JOBS)
 
 # The packages build only the programs, not their tests: a Debian package for each release in
 # tools/releases, from a copy of the tree (build-deb) in a clean root of that release made by
@@ -136,7 +143,7 @@ format:
 
 # Regenerates the table of base-2 pseudoprimes that IsPrime relies on (half a minute).
 pseudoprimes: build
-	cmake --build $(ROOT)/build --target find_base2_pseudoprimes
+	$(COMPILE) $(ROOT)/build --target find_base2_pseudoprimes
 	$(ROOT)/build/find_base2_pseudoprimes > $(ROOT)/check/Base2Pseudoprimes.inc
 
 # Retakes the README's screenshots on a virtual display, at 96 and at 144 dpi, and the shipped
