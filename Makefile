@@ -53,9 +53,12 @@ test:
 	if [ -n "$$steps" ]; then echo "make test: failed: $$steps" >&2; exit 1; fi
 
 # make test's steps. A step that fails is named in FAILED_STEPS and does not stop the others; tests
-# whose build failed are not run. The .msi's test in build-win32 waits for the packages.
+# whose build failed are not run. The .msi's test in build-win32 waits for the packages. make starts
+# them in this order as slots free up: the Windows tests, much of whose time is Wine waiting under
+# emulation, run beside the checks of the packages, and the tests that keep both cores busy last.
 STEPS := build build-sanitize build-montgomery32 win64 win32 lint package
-test-steps: tested-packages $(TREES:%=tested-%) made-lint
+test-steps: tested-packages tested-build-win32 tested-build-win64 tested-build-montgomery32 \
+    tested-build-sanitize tested-build made-lint
 $(STEPS:%=made-%): made-%:
 	@$(MAKE) -C $(ROOT) --no-print-directory $* || echo $* >> $(FAILED_STEPS)
 # All but the packages need the rest installed first, at once.
