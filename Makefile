@@ -15,7 +15,7 @@ configure-windows = $(CONFIGURE) -B $(ROOT)/build-win$(1) \
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: run program test test-steps installed tested-packages $(TREES:%=tested-%) build build-sanitize build-montgomery32 windows win32 win64 package \
+.PHONY: run program test build build-sanitize build-montgomery32 windows win32 win64 package \
     bench format pseudoprimes screenshots fuzz lint configure-sanitize
 
 run: program
@@ -53,9 +53,9 @@ test:
 	if [ -n "$$steps" ]; then echo "make test: failed: $$steps" >&2; exit 1; fi
 
 # make test's steps. A step that fails is named in FAILED_STEPS and does not stop the others; tests
-# whose build failed are not run. The .msi's test in build-win32 waits for the packages. make starts
-# them in this order as slots free up: the Windows tests, much of whose time is Wine waiting under
-# emulation, run beside the checks of the packages, and the tests that keep both cores busy last.
+# whose build failed are not run. The .msi's test in build-win32 waits for the packages. Of the
+# steps ready when a slot frees up, make starts the first in this order: the Windows tests, much of
+# whose time is Wine waiting under emulation, before the others, and the lint last.
 STEPS := build build-sanitize build-montgomery32 win64 win32 lint package
 test-steps: tested-packages tested-build-win32 tested-build-win64 tested-build-montgomery32 \
     tested-build-sanitize tested-build made-lint
@@ -65,6 +65,7 @@ $(STEPS:%=made-%): made-%:
 $(filter-out made-package,$(STEPS:%=made-%)): installed
 installed:
 	@$(DEPS) program tests bench windows package-checks || echo installed >> $(FAILED_STEPS)
+.PHONY: test-steps installed tested-packages $(TREES:%=tested-%)
 made-lint: made-build-sanitize
 # Runs the tests of folder $(1) with ctest's further arguments $(3), unless one of the steps $(2)
 # failed; a failure is named by the folder.
