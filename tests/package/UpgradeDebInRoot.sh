@@ -24,17 +24,19 @@ echo "upgrade: primecheck $(dpkg-query -W -f '${Version}' primecheck) installed 
 sed -i "s/\\b$(codename)\\b/$next/g" /etc/apt/sources.list
 echo "Dir::Cache::Archives \"$archives/\";" > /etc/apt/apt.conf.d/50next-release-archives
 apt-get update -q
-apt-get full-upgrade -y -q > /tmp/upgrade.log 2>&1 || { cat /tmp/upgrade.log; exit 1; }
-cat /tmp/upgrade.log
+# apt's logs go to a folder of this run's own.
+logs=$(mktemp -d)
+apt-get full-upgrade -y -q > "$logs/upgrade.log" 2>&1 || { cat "$logs/upgrade.log"; exit 1; }
+cat "$logs/upgrade.log"
 [ "$(codename)" = "$next" ] || { echo "upgrade: the system is $(codename), not $next"; exit 1; }
-echo "upgrade: $(grep -E '^[0-9]+ upgraded' /tmp/upgrade.log)"
+echo "upgrade: $(grep -E '^[0-9]+ upgraded' "$logs/upgrade.log")"
 echo "upgrade: the system upgraded to $next in $(($(date +%s) - start)) s"
 
-apt-get install -y -q "$new" > /tmp/install.log 2>&1 || { cat /tmp/install.log; exit 1; }
-cat /tmp/install.log
+apt-get install -y -q "$new" > "$logs/install.log" 2>&1 || { cat "$logs/install.log"; exit 1; }
+cat "$logs/install.log"
 from=$(dpkg-deb -f "$old" Version)
 to=$(dpkg-deb -f "$new" Version)
-grep -qF "Unpacking primecheck ($to) over ($from)" /tmp/install.log ||
+grep -qF "Unpacking primecheck ($to) over ($from)" "$logs/install.log" ||
     { echo "upgrade: primecheck $to was not unpacked over $from"; exit 1; }
 echo "upgrade: primecheck $to installed over $from"
 
