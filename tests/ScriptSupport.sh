@@ -72,10 +72,35 @@ wait_for() {
             fi
             fail_showing "$failure" "$log" "${show_also[@]}"
         fi
-        [ "$SECONDS" -lt "$deadline" ] ||
+        [ "$SECONDS" -lt "$deadline" ] || {
+            describe_process "$pid" >&2
             fail_showing "$failure in 60 s; it runs" "$log" "${show_also[@]}"
+        }
         sleep "${poll_interval:-0.1}"
     done
+}
+
+# Prints, for a failure, what the process $1 is doing: the processor time it has had, and each of
+# its threads' state, the kernel function it sleeps in (its wait channel), its system call with
+# the arguments, and its kernel stack where this user may read it; with gdb, the threads' stacks.
+describe_process() {
+    local pid=$1 task hz stat cpu age
+    [ -d "/proc/$pid" ] || return 0
+    hz=$(getconf CLK_TCK)
+    read -r -a stat <"/proc/$pid/stat"
+    cpu=$(((stat[13] + stat[14]) / hz))
+    age=$(($(cut -d . -f 1 /proc/uptime) - stat[21] / hz))
+    echo "--- process $pid, $(tr '\0' ' ' <"/proc/$pid/cmdline"): ${cpu} s of processor time" \
+        "in its ${age} s"
+    for task in "/proc/$pid"/task/*; do
+        echo "thread ${task##*/} $(cat "$task/comm"): $(sed -n 's/^State:\t//p' "$task/status")," \
+            "waits in $(cat "$task/wchan" 2>/dev/null), system call $(cat "$task/syscall" 2>/dev/null)"
+        sed 's/^/    /' "$task/stack" 2>/dev/null || true
+    done
+    echo "its open files: $(find "/proc/$pid/fd" -mindepth 1 -printf '%l ' 2>/dev/null)"
+    if command -v gdb >/dev/null; then
+        timeout 60 gdb -p "$pid" -batch -ex 'thread apply all bt' 2>&1 | grep '^\(Thread\|#\)'
+    fi
 }
 
 # Starts a virtual X display of its own, WIDTHxHEIGHT, for what the script runs after.

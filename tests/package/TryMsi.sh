@@ -47,10 +47,33 @@ packed() {
 
 # Every file and folder of the prefix's drive C:.
 files() { (cd "$WINEPREFIX/drive_c" && find . | LC_ALL=C sort); }
-# The lines of the prefix's registry that name the package: "primecheck", or one of the codes
-# given, plain or packed. Wine writes the registry out when its server ends.
+# A text as the registry files write it: each backslash doubled, each letter beyond ASCII as \x
+# and its code.
+registry_text() {
+    printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE | od -An -v -tx2 | xargs -n 1 |
+        while read -r hex; do
+            if [ "$hex" = 005c ]; then
+                printf '%s' '\\'
+            elif [ $((16#$hex)) -ge 32 ] && [ $((16#$hex)) -lt 127 ]; then
+                printf "\\$(printf '%03o' $((16#$hex)))"
+            else
+                printf '\\x%x' $((16#$hex))
+            fi
+        done
+}
+# What the package writes under names of its own: its key, its folder, its files, its publisher
+# and its name. Never the word primecheck alone: Wine's own values name the folder Wine runs from,
+# which can be in a clone of this project, named primecheck too.
+own_names=()
+for text in 'Software\primecheck]' 'Programs\primecheck' '\primecheck.exe' '\primecheck.ico' \
+    'primecheck developers' 'primecheck — Простое или нет число'; do
+    own_names+=("$(registry_text "$text")")
+done
+# The lines of the prefix's registry that name the package: by one of its own names, or by one of
+# the codes given, plain or packed. Wine writes the registry out when its server ends.
 registry_naming() {
-    local patterns=(-e primecheck) code
+    local patterns=() name code
+    for name in "${own_names[@]}"; do patterns+=(-e "$name"); done
     for code in "$@"; do patterns+=(-e "$code" -e "$(packed "$code")"); done
     wineserver -w
     grep -h -i -F "${patterns[@]}" "$WINEPREFIX"/*.reg || true
@@ -108,22 +131,15 @@ grep -q '/AppData/Local/Programs/primecheck/primecheck\.exe$' <<<"$added" ||
 grep -q '/Start Menu/Programs/Простое или нет число\.lnk$' <<<"$added" ||
     fail "no shortcut in the Start menu; added: $added"
 registry_naming "$product_code" "$upgrade_code" >"$work/registry-installed"
-for name in primecheck "$product_code" "$(packed "$product_code")" "$(packed "$upgrade_code")"; do
+for name in "${own_names[0]}" "$product_code" "$(packed "$product_code")" \
+    "$(packed "$upgrade_code")"; do
     grep -q -i -F "$name" "$work/registry-installed" || fail "the registry does not name $name"
 done
 installed_programs | grep -F "{$product_code}|||primecheck " ||
     fail "not in the list of installed programs: $(installed_programs)"
-# Its entry there, as Settings → Apps shows it: the name as Windows reads it from the package (the
-# registry files write each letter beyond ASCII as \x and its code), the version, the publisher,
-# and the icon of the product.
-name=$(printf '%s' 'primecheck — Простое или нет число' | iconv -f UTF-8 -t UTF-16LE |
-    od -An -v -tx2 | xargs -n 1 | while read -r hex; do
-        if [ $((16#$hex)) -ge 32 ] && [ $((16#$hex)) -lt 127 ]; then
-            printf "\\$(printf '%03o' $((16#$hex)))"
-        else
-            printf '\\x%x' $((16#$hex))
-        fi
-    done)
+# Its entry there, as Settings → Apps shows it: the name as Windows reads it from the package, the
+# version, the publisher, and the icon of the product.
+name=$(registry_text 'primecheck — Простое или нет число')
 entry=$(awk -v key="{$product_code}]" '/^\[/ { inside = index($0, key) > 0 } inside' \
     "$WINEPREFIX"/*.reg)
 for value in "\"DisplayName\"=\"$name\"" "\"DisplayVersion\"=\"$version\"" \
