@@ -167,12 +167,26 @@ start_mutter_session() {
         "mutter's Xwayland does not answer on $DISPLAY" x_answers
 }
 
-# Starts a D-Bus session bus of its own, on which the accessibility bus (AT-SPI) starts when a
-# program or a screen reader first asks for it; and has Qt programs speak to that bus as they do
-# for a screen reader. The buses and the accessibility registry end with the session bus, which
-# ends with the script; what they say goes to $work/accessibility.log.
+# Starts a D-Bus session bus of its own, and on it the accessibility bus (AT-SPI) and its registry,
+# as a desktop session has them before any program starts; and has Qt programs speak to that bus
+# as they do for a screen reader. A Qt program that finds the bus registers with the registry at
+# start and waits for its answer, and one that does not connects when a screen reader first asks
+# for the bus: started on a busy machine while the session bus was still starting the services,
+# either waited on them. So the services are started here, and the wait ends when the registry
+# answers, or when the session bus gives up starting them and says why. The buses and the
+# registry end with the session bus, which ends with the script; what they say goes to
+# $work/accessibility.log.
 start_accessibility_bus() {
     start_session_bus "$work/accessibility-session-bus" accessibility
+    # The session bus's own time limit for starting a service ends the wait, not dbus-send's; the
+    # address comes indented.
+    local address call=(dbus-send --print-reply=literal --reply-timeout=600000)
+    address=$("${call[@]}" --session --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress) ||
+        fail_showing "the accessibility bus did not start" "$work/accessibility.log"
+    read -r address <<<"$address"
+    "${call[@]}" --bus="$address" --dest=org.a11y.atspi.Registry /org/a11y/atspi/registry \
+        org.freedesktop.DBus.Peer.Ping >/dev/null ||
+        fail_showing "the accessibility registry did not start" "$work/accessibility.log"
     export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 }
 
