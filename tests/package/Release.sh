@@ -76,7 +76,7 @@ Name-Real: $2
 Expire-Date: 2d
 %commit
 KEY
-    gpg --homedir "$1" --batch --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10; exit }'
+    gpg --homedir "$1" --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }'
 }
 export GNUPGHOME=$keys/gnupg
 openpgp_key=$(new_openpgp_key "$GNUPGHOME" "primecheck test release")
@@ -92,7 +92,7 @@ echo "keys made in $((SECONDS - start)) s: a test CA, a SoftHSM2 token, OpenPGP 
 # osslsigncode and gpg on the PATH record their command lines, which must never hold the PIN.
 mkdir "$work/recorders"
 for tool in osslsigncode gpg; do
-    printf '#!/bin/sh\nprintf "%%s\\n" "$*" >> %s\nexec %s "$@"\n' "$work/command-lines" \
+    printf '#!/bin/sh\nprintf "%%s\\n" "$0 $*" >> %s\nexec %s "$@"\n' "$work/command-lines" \
         "$(command -v "$tool")" > "$work/recorders/$tool"
     chmod +x "$work/recorders/$tool"
 done

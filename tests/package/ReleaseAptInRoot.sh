@@ -1,7 +1,7 @@
 #!/bin/sh
 # The part of Release.sh that runs as root in a fresh root of a release: adds the signed apt
-# repository at REPOSITORY as a deb822 .sources file with Signed-By KEYRING, as the README tells
-# an administrator, installs primecheck from it with apt and expects VERSION; then takes the
+# repository at REPOSITORY as a deb822 .sources file with Signed-By the keyring KEYRING, put in
+# /etc/apt/keyrings, as the README tells an administrator, installs primecheck from it with apt and expects VERSION; then takes the
 # repository UPGRADED, where a later version NEWER is published, and expects apt upgrade to bring
 # it; then expects apt update to refuse each of the folders REFUSED... (an index changed, InRelease
 # signed by another key). What it found is printed in lines that begin "apt: ".
@@ -17,6 +17,9 @@ export DEBIAN_FRONTEND=noninteractive
 echo 'man-db man-db/auto-update boolean false' | debconf-set-selections
 codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
 logs=$(mktemp -d)
+# apt checks signatures as its own user, who must be able to read the keyring.
+mkdir -p /etc/apt/keyrings
+install -m 644 "$keyring" /etc/apt/keyrings/primecheck-archive-keyring.pgp
 
 # Points apt at the repository in folder $1, as the only source of primecheck.
 use() {
@@ -25,7 +28,7 @@ Types: deb
 URIs: file:$1
 Suites: $codename
 Components: main
-Signed-By: $keyring
+Signed-By: /etc/apt/keyrings/primecheck-archive-keyring.pgp
 SOURCES
 }
 installed() { dpkg-query -W -f '${Version}' primecheck 2>/dev/null || true; }
