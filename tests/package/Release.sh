@@ -29,65 +29,10 @@ fi
 source "$(dirname "$0")/../ScriptSupport.sh"
 start=$SECONDS
 
-# The keys, in a folder only this user can read.
-keys=$work/keys
-mkdir -m 700 "$keys"
-(
-    cd "$keys"
-    openssl req -x509 -newkey rsa:3072 -nodes -keyout ca.key -out ca.pem -days 2 \
-        -subj '/CN=primecheck test CA' -addext basicConstraints=critical,CA:TRUE \
-        -addext keyUsage=critical,keyCertSign
-    openssl req -newkey rsa:3072 -nodes -keyout signer.key -out signer.csr \
-        -subj '/CN=primecheck test publisher'
-    printf '%s\n' basicConstraints=CA:FALSE keyUsage=critical,digitalSignature \
-        extendedKeyUsage=codeSigning > signer.ext
-    openssl x509 -req -in signer.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 \
-        -extfile signer.ext -out signer.pem
-    cat signer.pem ca.pem > chain.pem
-) > "$work/keys.log" 2>&1 || { cat "$work/keys.log"; fail "making the test CA and certificate"; }
-
-# The token: SoftHSM2 keeps it in the folder, p11tool takes its PINs from its environment.
-export SOFTHSM2_CONF=$keys/softhsm2.conf
-mkdir "$keys/tokens"
-printf 'directories.tokendir = %s\nobjectstore.backend = file\n' "$keys/tokens" > "$SOFTHSM2_CONF"
-module=/usr/lib/softhsm/libsofthsm2.so
-pin=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
-so_pin=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
-(umask 077 && printf '%s\n' "$pin" > "$keys/pin")
-token="pkcs11:token=primecheck-test"
-{
-    GNUTLS_SO_PIN=$so_pin p11tool --provider "$module" --initialize --label primecheck-test \
-        "pkcs11:model=SoftHSM%20v2" &&
-        GNUTLS_SO_PIN=$so_pin GNUTLS_PIN=$pin p11tool --provider "$module" --initialize-pin "$token" &&
-        GNUTLS_PIN=$pin p11tool --provider "$module" --login --write --load-privkey "$keys/signer.key" \
-            --label authenticode --id 01 "$token"
-} < /dev/null > "$work/token.log" 2>&1 || { cat "$work/token.log"; fail "making the SoftHSM2 token"; }
-rm "$keys/signer.key"
-
-# The OpenPGP keys: the project's, and another.
-new_openpgp_key() {
-    mkdir -m 700 "$1"
-    gpg --homedir "$1" --batch --gen-key > "$work/gpg.log" 2>&1 <<KEY || { cat "$work/gpg.log"; fail "making an OpenPGP key"; }
-%no-protection
-Key-Type: eddsa
-Key-Curve: ed25519
-Key-Usage: sign
-Name-Real: $2
-Expire-Date: 2d
-%commit
-KEY
-    gpg --homedir "$1" --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }'
-}
-export GNUPGHOME=$keys/gnupg
-openpgp_key=$(new_openpgp_key "$GNUPGHOME" "primecheck test release")
-new_openpgp_key "$keys/other" "another key" > /dev/null
-finish() {
-    gpgconf --homedir "$keys/other" --kill gpg-agent 2>/dev/null || true
-    gpgconf --kill gpg-agent 2>/dev/null || true
-    cleanup
-}
-trap finish EXIT
-echo "keys made in $((SECONDS - start)) s: a test CA, a SoftHSM2 token, OpenPGP key $openpgp_key"
+# shellcheck source=tests/package/ReleaseKeys.sh
+source "$(dirname "$0")/ReleaseKeys.sh"
+trap 'stop_openpgp_agents; cleanup' EXIT
+echo "keys made in $((SECONDS - start)) s: a test CA, a SoftHSM2 token, OpenPGP key $OPENPGP_KEY"
 
 # osslsigncode and gpg on the PATH record their command lines, which must never hold the PIN.
 mkdir "$work/recorders"
@@ -99,10 +44,7 @@ done
 
 release=$work/release
 begun=$SECONDS
-PATH=$work/recorders:$PATH PKCS11_MODULE=$module \
-    AUTHENTICODE_KEY="$token;object=authenticode;type=private" \
-    AUTHENTICODE_CERTS=$keys/chain.pem OPENPGP_KEY=$openpgp_key SIGNING_PIN_FILE=$keys/pin \
-    "$root/tools/release" sign "$release" > "$work/release.log" 2>&1 ||
+PATH=$work/recorders:$PATH "$root/tools/release" sign "$release" > "$work/release.log" 2>&1 ||
     { cat "$work/release.log"; fail "tools/release sign failed"; }
 cat "$work/release.log"
 echo "released in $((SECONDS - begun)) s"
@@ -125,7 +67,9 @@ changed() {
     byte=$(od -An -tu1 -j "$3" -N 1 "$1" | tr -d ' ')
     printf "\\$(printf '%03o' $((byte ^ 1)))" | dd of="$2" bs=1 seek="$3" conv=notrunc 2>/dev/null
 }
-authenticode_verify() { osslsigncode verify -CAfile "$keys/ca.pem" -in "$1" > "$work/verify.log" 2>&1; }
+authenticode_verify() {
+    osslsigncode verify -CAfile "$keys/ca.pem" -in "$1" > "$work/verify.log" 2>&1
+}
 # In the .msi, a byte of its cabinet, which holds the program: the signature covers every stream.
 cabinet=$(grep -a -b -o MSCF "$msi" | head -n 1 | cut -d: -f1)
 for signed in "$work/zip/primecheck.exe" "$work/msi/Programs/primecheck/primecheck.exe" "$msi"; do
@@ -133,7 +77,10 @@ for signed in "$work/zip/primecheck.exe" "$work/msi/Programs/primecheck/primeche
     authenticode_verify "$signed" || { cat "$work/verify.log"; fail "osslsigncode rejects $name"; }
     grep -q 'Message digest algorithm *: SHA256' "$work/verify.log" || fail "$name: not SHA-256"
     grep -q 'Text description: primecheck$' "$work/verify.log" || fail "$name: not named primecheck"
-    case "$signed" in *.msi) offset=$((cabinet + 200)) ;; *) offset=$(($(stat -c %s "$signed") / 3)) ;; esac
+    case "$signed" in
+        *.msi) offset=$((cabinet + 200)) ;;
+        *) offset=$(($(stat -c %s "$signed") / 3)) ;;
+    esac
     changed "$signed" "$work/changed" "$offset"
     ! authenticode_verify "$work/changed" || fail "osslsigncode accepts $name with a byte changed"
     echo "osslsigncode verify accepts $name, signed with SHA-256 as primecheck, and rejects it" \
@@ -144,7 +91,8 @@ cmp "$work/zip/primecheck.exe" "$work/msi/Programs/primecheck/primecheck.exe" ||
 
 # The sums, with the keyring, as a user checks them.
 gpgv --keyring "$release/primecheck-archive-keyring.pgp" "$release/SHA256SUMS.asc" \
-    "$release/SHA256SUMS" > "$work/gpgv.log" 2>&1 || { cat "$work/gpgv.log"; fail "gpgv rejects SHA256SUMS"; }
+    "$release/SHA256SUMS" > "$work/gpgv.log" 2>&1 ||
+    { cat "$work/gpgv.log"; fail "gpgv rejects SHA256SUMS"; }
 (cd "$release" && sha256sum --quiet -c SHA256SUMS) || fail "sha256sum -c SHA256SUMS fails"
 echo "gpgv accepts SHA256SUMS.asc with the keyring, and sha256sum -c SHA256SUMS passes" \
     "($(wc -l < "$release/SHA256SUMS") files)"
@@ -157,11 +105,11 @@ while read -r suffix _; do
     deb=$release/primecheck_$version~${suffix}_$arch.deb
     dpkg-deb -R "$deb" "$work/repack"
     sed -i "s/^Version: .*/&+1/" "$work/repack/DEBIAN/control"
-    dpkg-deb -b --root-owner-group "$work/repack" "$work/primecheck_$version~$suffix+1_$arch.deb" > /dev/null
     newer_debs+=("$work/primecheck_$version~$suffix+1_$arch.deb")
+    dpkg-deb -b --root-owner-group "$work/repack" "${newer_debs[-1]}" > /dev/null
     rm -rf "$work/repack"
 done < "$root/tools/releases"
-OPENPGP_KEY=$openpgp_key "$root/tools/publish-apt" "$work/upgraded" "${newer_debs[@]}"
+"$root/tools/publish-apt" "$work/upgraded" "${newer_debs[@]}"
 cp -a "$release/debian" "$work/index-changed"
 cp -a "$release/debian" "$work/signed-by-another-key"
 for packages in "$work"/index-changed/dists/*/main/binary-*/Packages; do
@@ -199,7 +147,8 @@ for job in "${pids[@]}"; do
 done
 [ -z "$failed" ] || fail "the signed repository in a root of$failed"
 echo "the roots checked the repository in $((SECONDS - begun)) s"
-[ "$verified" -eq 0 ] || { cat "$work/verify-release.log"; fail "make verify-release fails on the release"; }
+[ "$verified" -eq 0 ] ||
+    { cat "$work/verify-release.log"; fail "make verify-release fails on the release"; }
 tail -n 1 "$work/verify-release.log"
 
 # One file changed: verify-release names it, and it alone.
@@ -210,7 +159,9 @@ if "$root/tools/release" verify "$release" > "$work/verify-release.log" 2>&1; th
     cat "$work/verify-release.log"
     fail "make verify-release passes with $deb changed"
 fi
-named=$(sed -n 's/^verify-release: .* differs from what this tree builds in: //p' "$work/verify-release.log")
-[ "$named" = "$deb " ] || { cat "$work/verify-release.log"; fail "verify-release named '$named', not $deb"; }
+named=$(sed -n 's/^verify-release: .* differs from what this tree builds in: //p' \
+    "$work/verify-release.log")
+[ "$named" = "$deb " ] ||
+    { cat "$work/verify-release.log"; fail "verify-release named '$named', not $deb"; }
 echo "make verify-release fails on the release with $deb changed, naming it alone"
 echo "all in $((SECONDS - start)) s"

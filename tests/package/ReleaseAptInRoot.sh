@@ -1,10 +1,10 @@
 #!/bin/sh
 # The part of Release.sh that runs as root in a fresh root of a release: adds the signed apt
 # repository at REPOSITORY as a deb822 .sources file with Signed-By the keyring KEYRING, put in
-# /etc/apt/keyrings, as the README tells an administrator, installs primecheck from it with apt and expects VERSION; then takes the
-# repository UPGRADED, where a later version NEWER is published, and expects apt upgrade to bring
-# it; then expects apt update to refuse each of the folders REFUSED... (an index changed, InRelease
-# signed by another key). What it found is printed in lines that begin "apt: ".
+# /etc/apt/keyrings, as the README tells an administrator, installs primecheck from it with apt
+# and expects VERSION; then takes the repository UPGRADED, where a later version NEWER is
+# published, and expects apt upgrade to bring it; then expects apt update to refuse each of the
+# folders REFUSED... (an index changed, InRelease signed by another key). What it found is printed in lines that begin "apt: ".
 #   ReleaseAptInRoot.sh KEYRING REPOSITORY VERSION UPGRADED NEWER REFUSED...
 set -eu
 keyring=$1
