@@ -122,8 +122,13 @@ for dists in "$work"/signed-by-another-key/dists/*; do
     gpg --homedir "$keys/other" --batch --detach-sign -o "$dists/Release.gpg" "$dists/Release"
 done
 
-# Both releases' roots at once, and make verify-release's check beside them: most of their time
-# is apt, dpkg and unpacking roots.
+# A copy of the release with one file changed, for verify-release to name.
+deb=primecheck_$version~$(awk 'NR == 1 { print $1 }' "$root/tools/releases")_$arch.deb
+cp -a "$release" "$work/release-changed"
+changed "$release/$deb" "$work/release-changed/$deb" 1000
+
+# Both releases' roots at once, and verify-release (make verify-release but for its make package)
+# on the release and on the copy beside them: most of their time is apt, dpkg and unpacking roots.
 begun=$SECONDS
 pids=()
 while read -r suffix codename; do
@@ -133,8 +138,12 @@ while read -r suffix codename; do
         > "$work/apt-$codename.log" 2>&1 &
     pids+=("$!:$codename")
 done < "$root/tools/releases"
+"$root/tools/release" verify "$work/release-changed" > "$work/verify-changed.log" 2>&1 &
+changed_pid=$!
 verified=0
 "$root/tools/release" verify "$release" > "$work/verify-release.log" 2>&1 || verified=$?
+changed_verified=0
+wait "$changed_pid" || changed_verified=$?
 failed=""
 for job in "${pids[@]}"; do
     codename=${job#*:}
@@ -146,22 +155,17 @@ for job in "${pids[@]}"; do
     fi
 done
 [ -z "$failed" ] || fail "the signed repository in a root of$failed"
-echo "the roots checked the repository in $((SECONDS - begun)) s"
+echo "the roots checked the repository, and verify-release the release, in $((SECONDS - begun)) s"
 [ "$verified" -eq 0 ] ||
     { cat "$work/verify-release.log"; fail "make verify-release fails on the release"; }
 tail -n 1 "$work/verify-release.log"
 
-# One file changed: verify-release names it, and it alone.
-deb=primecheck_$version~$(awk 'NR == 1 { print $1 }' "$root/tools/releases")_$arch.deb
-changed "$release/$deb" "$work/changed" 1000
-mv "$work/changed" "$release/$deb"
-if "$root/tools/release" verify "$release" > "$work/verify-release.log" 2>&1; then
-    cat "$work/verify-release.log"
-    fail "make verify-release passes with $deb changed"
-fi
+# With one file changed, verify-release names it, and it alone.
+[ "$changed_verified" -ne 0 ] ||
+    { cat "$work/verify-changed.log"; fail "make verify-release passes with $deb changed"; }
 named=$(sed -n 's/^verify-release: .* differs from what this tree builds in: //p' \
-    "$work/verify-release.log")
+    "$work/verify-changed.log")
 [ "$named" = "$deb " ] ||
-    { cat "$work/verify-release.log"; fail "verify-release named '$named', not $deb"; }
+    { cat "$work/verify-changed.log"; fail "verify-release named '$named', not $deb"; }
 echo "make verify-release fails on the release with $deb changed, naming it alone"
 echo "all in $((SECONDS - start)) s"
