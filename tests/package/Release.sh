@@ -42,11 +42,22 @@ for tool in osslsigncode gpg; do
     chmod +x "$work/recorders/$tool"
 done
 
+# The PIN typed on a terminal (script's), once tools/release asks for it; TrySignedMsi.sh takes
+# it from SIGNING_PIN_FILE.
 release=$work/release
 begun=$SECONDS
-PATH=$work/recorders:$PATH "$root/tools/release" sign "$release" > "$work/release.log" 2>&1 ||
-    { cat "$work/release.log"; fail "tools/release sign failed"; }
-cat "$work/release.log"
+mkfifo "$work/typed"
+PATH=$work/recorders:$PATH SIGNING_PIN_FILE='' \
+    script -q -e -c "'$root/tools/release' sign '$release'" /dev/null \
+    < "$work/typed" > "$work/release.log" 2>&1 &
+signer=$!
+exec 3> "$work/typed"
+wait_for "$signer" "$work/release.log" "tools/release did not ask for the PIN" \
+    grep -q -F 'PIN of the token: ' "$work/release.log"
+printf '%s\n' "$pin" >&3
+exec 3>&-
+wait "$signer" || { tr -d '\r' < "$work/release.log"; fail "tools/release sign failed"; }
+tr -d '\r' < "$work/release.log"
 echo "released in $((SECONDS - begun)) s"
 grep -q osslsigncode "$work/command-lines" || fail "no command line of osslsigncode recorded"
 for place in "$work/release.log" "$work/command-lines" "$release"; do
