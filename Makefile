@@ -1,7 +1,7 @@
 # make run   installs what the program needs, builds it, and starts it in the current directory
 # make test  installs the rest, builds every tree, and runs every test
 # make package  builds the Debian packages and the Windows zip into dist/
-# make release  signs them into release/; make verify-release RELEASE=DIR checks one against the tree
+# make release  signs them into release/; make verify-release RELEASE=DIR checks a release
 # make fuzz  fuzzes the input file reader for FUZZ_SECONDS; make lint runs the static analysis
 ROOT := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
 JOBS ?= $(shell nproc)

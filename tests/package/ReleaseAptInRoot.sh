@@ -4,7 +4,8 @@
 # /etc/apt/keyrings, as the README tells an administrator, installs primecheck from it with apt
 # and expects VERSION; then takes the repository UPGRADED, where a later version NEWER is
 # published, and expects apt upgrade to bring it; then expects apt update to refuse each of the
-# folders REFUSED... (an index changed, InRelease signed by another key). What it found is printed in lines that begin "apt: ".
+# folders REFUSED... (an index changed, InRelease signed by another key). What it found is
+# printed in lines that begin "apt: ".
 #   ReleaseAptInRoot.sh KEYRING REPOSITORY VERSION UPGRADED NEWER REFUSED...
 set -eu
 keyring=$1
