@@ -1,9 +1,9 @@
 #!/bin/bash
-# Checks `make release` (tools/release) with keys made for the run, in the test's own folder: a
-# throwaway CA and code-signing certificate, whose key is imported into a SoftHSM2 token that the
-# release signs through with its PIN in a file, and a throwaway OpenPGP key. It signs the packages
-# in dist/, which make package built, and the checks are those of the README's users and
-# administrators:
+# Checks `make release` (tools/release) with keys made for the run, in the test's own folder
+# (ReleaseKeys.sh): a throwaway CA and code-signing certificate, whose key is imported into a
+# SoftHSM2 token that the release signs through, its PIN typed on a terminal when asked for, and a
+# throwaway OpenPGP key. It signs the packages in dist/, which make package built, and the checks
+# are those of the README's users and administrators:
 # - osslsigncode verify, with the test CA, accepts the program in the zip, the program in the .msi,
 #   and the .msi, each signed with SHA-256 and named primecheck, and rejects each with one byte
 #   changed;
