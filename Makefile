@@ -1,6 +1,7 @@
 # make run   installs what the program needs, builds it, and starts it in the current directory
 # make test  installs the rest, builds every tree, and runs every test
 # make package  builds the Debian packages and the Windows zip into dist/
+# make release  signs them into release/; make verify-release RELEASE=DIR checks a release
 # make fuzz  fuzzes the input file reader for FUZZ_SECONDS; make lint runs the static analysis
 ROOT := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
 JOBS ?= $(shell nproc)
@@ -16,7 +17,7 @@ configure-windows = $(CONFIGURE) -B $(ROOT)/build-win$(1) \
 FUZZ_SECONDS ?= 60
 
 .PHONY: run program test build build-sanitize build-montgomery32 windows win32 win64 package \
-    bench format pseudoprimes screenshots fuzz lint configure-sanitize
+    release verify-release bench format pseudoprimes screenshots fuzz lint configure-sanitize
 
 run: program
 	$(ROOT)/build/primecheck
@@ -64,7 +65,7 @@ $(STEPS:%=made-%): made-%:
 # All but the packages need the rest installed first, at once.
 $(filter-out made-package,$(STEPS:%=made-%)): installed
 installed:
-	@$(DEPS) program tests bench windows package-checks || echo installed >> $(FAILED_STEPS)
+	@$(DEPS) program tests bench windows package-checks release || echo installed >> $(FAILED_STEPS)
 .PHONY: test-steps installed tested-packages $(TREES:%=tested-%)
 made-lint: made-build-sanitize
 # Runs the tests of folder $(1) with ctest's further arguments $(3), unless one of the steps $(2)
@@ -136,6 +137,22 @@ win32 win64: win%:
 package:
 	$(DEPS) package
 	JOBS=$(JOBS) $(ROOT)/tools/package
+
+# Signs what make package built with the project's keys, into release/: the keys and the PIN come
+# from the environment (tools/release says which). verify-release builds the packages of this tree
+# and checks the release in folder RELEASE against them.
+release:
+	$(DEPS) package release
+	$(ROOT)/tools/release sign $(ROOT)/release
+
+verify-release: package
+	$(DEPS) release
+	$(ROOT)/tools/release verify $(RELEASE)
+ifneq ($(filter verify-release,$(MAKECMDGOALS)),)
+ifeq ($(RELEASE),)
+$(error make verify-release RELEASE=DIR: RELEASE names the folder of the release)
+endif
+endif
 
 bench: build
 	$(ROOT)/build/bench/check_bench

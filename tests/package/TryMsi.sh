@@ -159,6 +159,9 @@ rm -f "$HOME/in.txt"
 run_msiexec /x "$(windows_path "$msi")"
 expect_nothing_left "$product_code" "$upgrade_code"
 echo "removed it quietly: nothing of it is left, no file, folder, shortcut or registry value"
+# A release's signed package (TrySignedMsi.sh) is checked this far: what follows is of the
+# package's contents, the same signed or not, and checked on dist/'s.
+[ -z "${TRY_MSI_INSTALL_ONLY:-}" ] || exit 0
 
 # The next version, of the same program.
 newer_version=${version%.*}.$((${version##*.} + 1))

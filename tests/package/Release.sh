@@ -1,0 +1,182 @@
+#!/bin/bash
+# Checks `make release` (tools/release) with keys made for the run, in the test's own folder
+# (ReleaseKeys.sh): a throwaway CA and code-signing certificate, whose key is imported into a
+# SoftHSM2 token that the release signs through, its PIN typed on a terminal when asked for, and a
+# throwaway OpenPGP key. It signs the packages in dist/, which make package built, and the checks
+# are those of the README's users and administrators:
+# - osslsigncode verify, with the test CA, accepts the program in the zip, the program in the .msi,
+#   and the .msi, each signed with SHA-256 and named primecheck, and rejects each with one byte
+#   changed;
+# - gpgv, with the release's keyring, accepts the signature of SHA256SUMS, and sha256sum -c passes;
+# - in fresh roots of each release, with the repository as file: in a .sources file with
+#   Signed-By, apt installs that release's package, apt upgrade brings a later version published
+#   into it, and apt update refuses it with an index changed or InRelease signed by another key
+#   (ReleaseAptInRoot.sh);
+# - tools/release verify (make verify-release) passes on the release, and fails naming the one
+#   file changed;
+# - the PIN is on no command line of osslsigncode or gpg, nor in the output or the release.
+#   Release.sh ROOT VERSION
+set -eu
+root=$(cd "$1" && pwd)
+version=$2
+arch=$(dpkg --print-architecture)
+if [ ! -f "$root/dist/primecheck-$version-win32.msi" ]; then
+    echo "SKIPPED: no $root/dist/primecheck-$version-win32.msi; make package builds it"
+    exit 77
+fi
+[ "$(id -u)" -eq 0 ] || echo "needs root: enters roots of the releases with pbuilder through sudo"
+# shellcheck source=tests/ScriptSupport.sh
+source "$(dirname "$0")/../ScriptSupport.sh"
+start=$SECONDS
+
+# shellcheck source=tests/package/ReleaseKeys.sh
+source "$(dirname "$0")/ReleaseKeys.sh"
+trap 'stop_openpgp_agents; cleanup' EXIT
+echo "keys made in $((SECONDS - start)) s: a test CA, a SoftHSM2 token, OpenPGP key $OPENPGP_KEY"
+
+# osslsigncode and gpg on the PATH record their command lines, which must never hold the PIN.
+mkdir "$work/recorders"
+for tool in osslsigncode gpg; do
+    printf '#!/bin/sh\nprintf "%%s\\n" "$0 $*" >> %s\nexec %s "$@"\n' "$work/command-lines" \
+        "$(command -v "$tool")" > "$work/recorders/$tool"
+    chmod +x "$work/recorders/$tool"
+done
+
+# The PIN typed on a terminal (script's), once tools/release asks for it; TrySignedMsi.sh takes
+# it from SIGNING_PIN_FILE.
+release=$work/release
+begun=$SECONDS
+mkfifo "$work/typed"
+PATH=$work/recorders:$PATH SIGNING_PIN_FILE='' \
+    script -q -e -c "'$root/tools/release' sign '$release'" /dev/null \
+    < "$work/typed" > "$work/release.log" 2>&1 &
+signer=$!
+exec 3> "$work/typed"
+wait_for "$signer" "$work/release.log" "tools/release did not ask for the PIN" \
+    grep -q -F 'PIN of the token: ' "$work/release.log"
+printf '%s\n' "$pin" >&3
+exec 3>&-
+wait "$signer" || { tr -d '\r' < "$work/release.log"; fail "tools/release sign failed"; }
+tr -d '\r' < "$work/release.log"
+echo "released in $((SECONDS - begun)) s"
+grep -q osslsigncode "$work/command-lines" || fail "no command line of osslsigncode recorded"
+for place in "$work/release.log" "$work/command-lines" "$release"; do
+    ! grep -r -q -F -e "$pin" "$place" || fail "the PIN is in $place"
+done
+echo "the PIN is on no command line of osslsigncode or gpg, nor in the output or the release"
+
+# Authenticode: the program in the zip and in the .msi, and the .msi.
+zip=$release/primecheck-$version-win32.zip
+msi=$release/primecheck-$version-win32.msi
+mkdir "$work/zip"
+unzip -q -d "$work/zip" "$zip" primecheck.exe
+msiextract -C "$work/msi" "$msi" > /dev/null
+# A copy of file $1 at $2 with the byte at offset $3 changed.
+changed() {
+    local byte
+    cp "$1" "$2"
+    byte=$(od -An -tu1 -j "$3" -N 1 "$1" | tr -d ' ')
+    printf "\\$(printf '%03o' $((byte ^ 1)))" | dd of="$2" bs=1 seek="$3" conv=notrunc 2>/dev/null
+}
+authenticode_verify() {
+    osslsigncode verify -CAfile "$keys/ca.pem" -in "$1" > "$work/verify.log" 2>&1
+}
+# In the .msi, a byte of its cabinet, which holds the program: the signature covers every stream.
+cabinet=$(grep -a -b -o MSCF "$msi" | head -n 1 | cut -d: -f1)
+for signed in "$work/zip/primecheck.exe" "$work/msi/Programs/primecheck/primecheck.exe" "$msi"; do
+    name=${signed#"$work"/}
+    authenticode_verify "$signed" || { cat "$work/verify.log"; fail "osslsigncode rejects $name"; }
+    grep -q 'Message digest algorithm *: SHA256' "$work/verify.log" || fail "$name: not SHA-256"
+    grep -q 'Text description: primecheck$' "$work/verify.log" || fail "$name: not named primecheck"
+    case "$signed" in
+        *.msi) offset=$((cabinet + 200)) ;;
+        *) offset=$(($(stat -c %s "$signed") / 3)) ;;
+    esac
+    changed "$signed" "$work/changed" "$offset"
+    ! authenticode_verify "$work/changed" || fail "osslsigncode accepts $name with a byte changed"
+    echo "osslsigncode verify accepts $name, signed with SHA-256 as primecheck, and rejects it" \
+        "with byte $offset changed"
+done
+cmp "$work/zip/primecheck.exe" "$work/msi/Programs/primecheck/primecheck.exe" ||
+    fail "the .msi does not hold the zip's program"
+
+# The sums, with the keyring, as a user checks them.
+gpgv --keyring "$release/primecheck-archive-keyring.pgp" "$release/SHA256SUMS.asc" \
+    "$release/SHA256SUMS" > "$work/gpgv.log" 2>&1 ||
+    { cat "$work/gpgv.log"; fail "gpgv rejects SHA256SUMS"; }
+(cd "$release" && sha256sum --quiet -c SHA256SUMS) || fail "sha256sum -c SHA256SUMS fails"
+echo "gpgv accepts SHA256SUMS.asc with the keyring, and sha256sum -c SHA256SUMS passes" \
+    "($(wc -l < "$release/SHA256SUMS") files)"
+
+# The repositories for the roots: the release's; one with a later version of each package (the
+# same, repacked); and two that apt must refuse: an index changed, and InRelease signed by
+# another key.
+newer_debs=()
+while read -r suffix _; do
+    deb=$release/primecheck_$version~${suffix}_$arch.deb
+    dpkg-deb -R "$deb" "$work/repack"
+    sed -i "s/^Version: .*/&+1/" "$work/repack/DEBIAN/control"
+    newer_debs+=("$work/primecheck_$version~$suffix+1_$arch.deb")
+    dpkg-deb -b --root-owner-group "$work/repack" "${newer_debs[-1]}" > /dev/null
+    rm -rf "$work/repack"
+done < "$root/tools/releases"
+"$root/tools/publish-apt" "$work/upgraded" "${newer_debs[@]}"
+cp -a "$release/debian" "$work/index-changed"
+cp -a "$release/debian" "$work/signed-by-another-key"
+for packages in "$work"/index-changed/dists/*/main/binary-*/Packages; do
+    sed -i 's/^Description: .*/& (changed)/' "$packages"
+    gzip -9 -n -c "$packages" > "$packages.gz"
+done
+for dists in "$work"/signed-by-another-key/dists/*; do
+    rm "$dists/InRelease" "$dists/Release.gpg"
+    gpg --homedir "$keys/other" --batch --clearsign -o "$dists/InRelease" "$dists/Release"
+    gpg --homedir "$keys/other" --batch --detach-sign -o "$dists/Release.gpg" "$dists/Release"
+done
+
+# A copy of the release with one file changed, for verify-release to name.
+deb=primecheck_$version~$(awk 'NR == 1 { print $1 }' "$root/tools/releases")_$arch.deb
+cp -a "$release" "$work/release-changed"
+changed "$release/$deb" "$work/release-changed/$deb" 1000
+
+# Both releases' roots at once, and verify-release (make verify-release but for its make package)
+# on the release and on the copy beside them: most of their time is apt, dpkg and unpacking roots.
+begun=$SECONDS
+pids=()
+while read -r suffix codename; do
+    "$root/tools/release-root" run "$codename" "$work" -- "$(dirname "$0")/ReleaseAptInRoot.sh" \
+        "$release/primecheck-archive-keyring.pgp" "$release/debian" "$version~$suffix" \
+        "$work/upgraded" "$version~$suffix+1" "$work/index-changed" "$work/signed-by-another-key" \
+        > "$work/apt-$codename.log" 2>&1 &
+    pids+=("$!:$codename")
+done < "$root/tools/releases"
+"$root/tools/release" verify "$work/release-changed" > "$work/verify-changed.log" 2>&1 &
+changed_pid=$!
+verified=0
+"$root/tools/release" verify "$release" > "$work/verify-release.log" 2>&1 || verified=$?
+changed_verified=0
+wait "$changed_pid" || changed_verified=$?
+failed=""
+for job in "${pids[@]}"; do
+    codename=${job#*:}
+    if wait "${job%%:*}"; then
+        sed -n 's/^apt: //p' "$work/apt-$codename.log" | sed "s/^/$codename: /"
+    else
+        grep -v '^I: ' "$work/apt-$codename.log" | tail -n 60
+        failed="$failed $codename"
+    fi
+done
+[ -z "$failed" ] || fail "the signed repository in a root of$failed"
+echo "the roots checked the repository, and verify-release the release, in $((SECONDS - begun)) s"
+[ "$verified" -eq 0 ] ||
+    { cat "$work/verify-release.log"; fail "make verify-release fails on the release"; }
+tail -n 1 "$work/verify-release.log"
+
+# With one file changed, verify-release names it, and it alone.
+[ "$changed_verified" -ne 0 ] ||
+    { cat "$work/verify-changed.log"; fail "make verify-release passes with $deb changed"; }
+named=$(sed -n 's/^verify-release: .* differs from what this tree builds in: //p' \
+    "$work/verify-changed.log")
+[ "$named" = "$deb " ] ||
+    { cat "$work/verify-changed.log"; fail "verify-release named '$named', not $deb"; }
+echo "make verify-release fails on the release with $deb changed, naming it alone"
+echo "all in $((SECONDS - start)) s"

@@ -1,0 +1,25 @@
+#!/bin/bash
+# Signs the packages in dist/ as `make release` does, with keys made for the run (ReleaseKeys.sh),
+# and installs the release's signed .msi under Wine as TryMsi.sh installs dist's: the signed
+# program, started from its shortcut, answers, and the signed package installs and removes quietly,
+# leaving nothing. Run in build-win32 beside windows_installer.
+#   TrySignedMsi.sh ROOT VERSION WINE DRIVER
+set -eu
+root=$(cd "$1" && pwd)
+version=$2
+if [ ! -f "$root/dist/primecheck-$version-win32.msi" ]; then
+    echo "SKIPPED: no $root/dist/primecheck-$version-win32.msi; make package builds it"
+    exit 77
+fi
+[ "$(id -u)" -eq 0 ] || echo "needs root: signs in a root of a release with pbuilder through sudo"
+# shellcheck source=tests/ScriptSupport.sh
+source "$(dirname "$0")/../ScriptSupport.sh"
+# shellcheck source=tests/package/ReleaseKeys.sh
+source "$(dirname "$0")/ReleaseKeys.sh"
+trap 'stop_openpgp_agents; cleanup' EXIT
+
+start=$SECONDS
+"$root/tools/release" sign "$work/release" > "$work/release.log" 2>&1 ||
+    { cat "$work/release.log"; fail "tools/release sign failed"; }
+echo "released in $((SECONDS - start)) s with a test CA's certificate"
+PRIMECHECK_PACKAGES=$work/release TRY_MSI_INSTALL_ONLY=1 "$(dirname "$0")/TryMsi.sh" "$@"
