@@ -78,8 +78,26 @@ registry_naming() {
     wineserver -w
     grep -h -i -F "${patterns[@]}" "$WINEPREFIX"/*.reg || true
 }
-# Installed programs as Wine lists them: {PRODUCT-CODE}|||NAME.
-installed_programs() { "$wine" uninstaller --list | tr -d '\r'; }
+# Installed programs as Windows lists them, from the keys under Uninstall that have a name, each
+# as {PRODUCT-CODE}|||NAME, the name as the registry files write it: as `wine uninstaller --list`
+# prints them, which Wine 10 under qemu-i386 cannot run (it dies of an illegal instruction).
+installed_programs() {
+    wineserver -w
+    awk -v key_prefix='[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\' '
+        /^\[/ {
+            code = ""
+            if (index($0, key_prefix) == 1) {
+                code = substr($0, length(key_prefix) + 1)
+                sub(/\].*/, "", code)
+                if (index(code, "\\")) code = ""
+            }
+        }
+        code != "" && /^"DisplayName"="/ {
+            name = substr($0, 16)
+            sub(/"$/, "", name)
+            print code "|||" name
+        }' "$WINEPREFIX"/*.reg
+}
 
 # Runs msiexec quietly, with a log, and prints its exit status: the low 8 bits of Windows' status
 # (1603, ERROR_INSTALL_FAILURE, reads 67).
