@@ -64,9 +64,10 @@ registry_text() {
 # What the package writes under names of its own: its key, its folder, its files, its publisher
 # and its name. Never the word primecheck alone: Wine's own values name the folder Wine runs from,
 # which can be in a clone of this project, named primecheck too.
-own_names=()
+product_name=$(registry_text 'primecheck — Простое или нет число')
+own_names=("$product_name")
 for text in 'Software\primecheck]' 'Programs\primecheck' '\primecheck.exe' '\primecheck.ico' \
-    'primecheck developers' 'primecheck — Простое или нет число'; do
+    'primecheck developers'; do
     own_names+=("$(registry_text "$text")")
 done
 # The lines of the prefix's registry that name the package: by one of its own names, or by one of
@@ -149,7 +150,7 @@ grep -q '/AppData/Local/Programs/primecheck/primecheck\.exe$' <<<"$added" ||
 grep -q '/Start Menu/Programs/Простое или нет число\.lnk$' <<<"$added" ||
     fail "no shortcut in the Start menu; added: $added"
 registry_naming "$product_code" "$upgrade_code" >"$work/registry-installed"
-for name in "${own_names[0]}" "$product_code" "$(packed "$product_code")" \
+for name in "${own_names[1]}" "$product_code" "$(packed "$product_code")" \
     "$(packed "$upgrade_code")"; do
     grep -q -i -F "$name" "$work/registry-installed" || fail "the registry does not name $name"
 done
@@ -157,10 +158,9 @@ installed_programs | grep -F "{$product_code}|||primecheck " ||
     fail "not in the list of installed programs: $(installed_programs)"
 # Its entry there, as Settings → Apps shows it: the name as Windows reads it from the package, the
 # version, the publisher, and the icon of the product.
-name=$(registry_text 'primecheck — Простое или нет число')
 entry=$(awk -v key="{$product_code}]" '/^\[/ { inside = index($0, key) > 0 } inside' \
     "$WINEPREFIX"/*.reg)
-for value in "\"DisplayName\"=\"$name\"" "\"DisplayVersion\"=\"$version\"" \
+for value in "\"DisplayName\"=\"$product_name\"" "\"DisplayVersion\"=\"$version\"" \
     '"Publisher"="primecheck developers"'; do
     grep -q -x -F "$value" <<<"$entry" || fail "the entry of the installed program has no $value: $entry"
 done

@@ -5,15 +5,9 @@
 # leaving nothing. Run in build-win32 beside windows_installer.
 #   TrySignedMsi.sh ROOT VERSION WINE DRIVER
 set -eu
-root=$(cd "$1" && pwd)
-version=$2
-if [ ! -f "$root/dist/primecheck-$version-win32.msi" ]; then
-    echo "SKIPPED: no $root/dist/primecheck-$version-win32.msi; make package builds it"
-    exit 77
-fi
+# shellcheck source=tests/package/WindowsInstaller.sh
+source "$(dirname "$0")/WindowsInstaller.sh"
 [ "$(id -u)" -eq 0 ] || echo "needs root: signs in a root of a release with pbuilder through sudo"
-# shellcheck source=tests/ScriptSupport.sh
-source "$(dirname "$0")/../ScriptSupport.sh"
 # shellcheck source=tests/package/ReleaseKeys.sh
 source "$(dirname "$0")/ReleaseKeys.sh"
 trap 'stop_openpgp_agents; cleanup' EXIT
