@@ -16,8 +16,8 @@ configure-windows = $(CONFIGURE) -B $(ROOT)/build-win$(1) \
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: run program test build build-sanitize build-montgomery32 windows win32 win64 package \
-    release verify-release bench format pseudoprimes screenshots fuzz lint configure-sanitize
+.PHONY: run program test build build-sanitize build-montgomery32 build-arm64 windows win32 win64 \
+    package release verify-release bench format pseudoprimes screenshots fuzz lint configure-sanitize
 
 run: program
 	$(ROOT)/build/primecheck
@@ -30,7 +30,8 @@ program:
 
 # Every tree is built and tested even when another fails, and the run then fails naming each step
 # that did. The 32-bit Windows tests run through build-win32/wine: natively where the machine
-# executes 32-bit code, elsewhere under qemu-i386 (label emulated). The Windows soak test names the
+# executes 32-bit code, elsewhere under qemu-i386 (label emulated); the core's arm64 tests
+# (build-arm64) under qemu-aarch64, likewise labelled. The Windows soak test names the
 # counts the system does not keep (under Wine, the GDI and USER objects and the handles) and passes
 # or fails on the rest. The soak tests carry the label soak; build-sanitize runs the reader's
 # fuzzer for 30 seconds.
@@ -38,7 +39,7 @@ program:
 # packages' time is downloads, and apt and dpkg in their roots, which leave a core free: so the
 # packages are built while apt installs the rest here, and then checked (the tests in
 # build/tests/package) while the trees compile and run their other tests.
-TREES := build build-sanitize build-montgomery32 build-win64 build-win32
+TREES := build build-sanitize build-montgomery32 build-arm64 build-win64 build-win32
 test:
 	@$(DEPS) package
 	@failed=$$(mktemp); \
@@ -57,15 +58,16 @@ test:
 # whose build failed are not run. The .msi's test in build-win32 waits for the packages. Of the
 # steps ready when a slot frees up, make starts the first in this order: the Windows tests, much of
 # whose time is Wine waiting under emulation, before the others, and the lint last.
-STEPS := build build-sanitize build-montgomery32 win64 win32 lint package
-test-steps: tested-packages tested-build-win32 tested-build-win64 tested-build-montgomery32 \
-    tested-build-sanitize tested-build made-lint
+STEPS := build build-sanitize build-montgomery32 build-arm64 win64 win32 lint package
+test-steps: tested-packages tested-build-win32 tested-build-win64 tested-build-arm64 \
+    tested-build-montgomery32 tested-build-sanitize tested-build made-lint
 $(STEPS:%=made-%): made-%:
 	@$(MAKE) -C $(ROOT) --no-print-directory $* || echo $* >> $(FAILED_STEPS)
 # All but the packages need the rest installed first, at once.
 $(filter-out made-package,$(STEPS:%=made-%)): installed
 installed:
-	@$(DEPS) program tests bench windows package-checks release || echo installed >> $(FAILED_STEPS)
+	@$(DEPS) program tests bench windows arm64 package-checks release || \
+	    echo installed >> $(FAILED_STEPS)
 .PHONY: test-steps installed tested-packages $(TREES:%=tested-%)
 made-lint: made-build-sanitize
 # Runs the tests of folder $(1) with ctest's further arguments $(3), unless one of the steps $(2)
@@ -82,9 +84,11 @@ tested-build: made-build
 	@$(call run-tests,build,build,-LE package)
 tested-build-sanitize: made-build-sanitize
 tested-build-montgomery32: made-build-montgomery32
+tested-build-arm64: made-build-arm64
 tested-build-win64: made-win64
 tested-build-win32: made-win32 made-package
-tested-build-sanitize tested-build-montgomery32 tested-build-win64 tested-build-win32:
+tested-build-sanitize tested-build-montgomery32 tested-build-arm64 tested-build-win64 \
+    tested-build-win32:
 	@$(call run-tests,$(@:tested-%=%),$(patsubst build-win%,win%,$(@:tested-%=%)))
 
 build:
@@ -120,6 +124,13 @@ build-montgomery32:
 	$(CONFIGURE) -B $(ROOT)/build-montgomery32 -DPRIMECHECK_MONTGOMERY32=ON \
 	    -DPRIMECHECK_GUI=OFF -DPRIMECHECK_BENCHMARKS=OFF
 	$(COMPILE) $(ROOT)/build-montgomery32 -j $(JOBS)
+
+# The core for arm64, cross-compiled, whose tests run under qemu's user-mode emulator.
+build-arm64:
+	$(DEPS) arm64
+	$(CONFIGURE) -B $(ROOT)/build-arm64 -DCMAKE_TOOLCHAIN_FILE=$(ROOT)/cmake/aarch64-linux-gnu.cmake \
+	    -DPRIMECHECK_GUI=OFF -DPRIMECHECK_BENCHMARKS=OFF
+	$(COMPILE) $(ROOT)/build-arm64 -j $(JOBS)
 
 # build-win32/primecheck.exe is the program that ships; build-win64 is the same source for
 # x86-64, whose tests run under 64-bit Wine on any x86-64 machine.
