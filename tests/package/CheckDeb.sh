@@ -7,12 +7,17 @@
 # depends on no development package and on no exact version of Qt; and it holds exactly the
 # files a user should get.
 #   CheckDeb.sh ROOT VERSION SUFFIX     (SUFFIX: deb12, deb13, as in tools/releases)
+# A package cross-built for another architecture (ARCH: arm64) is checked the same way, but that
+# instead of autopkgtest and piuparts, apt installs it in a root of its release with ARCH added,
+# its test runs the program under qemu's user-mode emulator QEMU, and apt purges it
+# (CheckForeignDebInRoot.sh); and it depends on the same packages as this machine's.
+#   CheckDeb.sh ROOT VERSION SUFFIX ARCH QEMU
 set -eu
 # shellcheck source=tests/package/ReleaseDeb.sh
 source "$(dirname "$0")/ReleaseDeb.sh"
 # shellcheck source=tests/ScriptSupport.sh
 source "$(dirname "$0")/../ScriptSupport.sh"
-fail_context=$release
+fail_context="$release $arch"
 
 # The tests come from the source package that the .deb was built from. piuparts starts from the
 # release's base root in the cache, which is bound in.
@@ -21,13 +26,28 @@ dsc=$root/build-deb/primecheck_$version~$suffix.dsc
 cp "$deb" "$work/"
 dcmd cp "$dsc" "$work/"
 cache=${PRIMECHECK_PACKAGE_CACHE:-$root/build-cache}
-"$root/tools/release-root" run "$release" \
-    --with "lintian desktop-file-utils appstream autopkgtest piuparts" "$work" "$cache" -- \
-    "$(dirname "$0")/CheckDebInRoot.sh" "$work/$(basename "$deb")" "$work/$(basename "$dsc")" \
-    "$cache/$release.tar" > "$work/root.log" 2>&1 || {
+build_log=$root/build-deb/$release.log
+if [ "$arch" = "$machine_arch" ]; then
+    root_packages="lintian desktop-file-utils appstream autopkgtest piuparts"
+    foreign=()
+    checks="autopkgtest or piuparts"
+    in_root=("$cache/$release.tar")
+else
+    # The root has what the package's tests depend on (but the package) installed beforehand.
+    test_depends=$(sed -n '/^Depends:/,/^[^ ]/{s/^Depends://;/^[^ ]/d;p}' \
+        "$root/debian/tests/control" | tr -d ' ' | tr ',' '\n' | grep -vx -e primecheck -e '')
+    root_packages="lintian desktop-file-utils appstream $(echo $test_depends)"
+    foreign=(--foreign "$arch")
+    checks="apt's install and purge, or the test under the emulator"
+    cp "$5" "$work/"
+    in_root=(--emulator "$work/$(basename "$5")")
+    build_log=$root/build-deb/$release-$arch.log
+fi
+"$root/tools/release-root" run "$release" --with "$root_packages" "${foreign[@]}" "$work" \
+    "$cache" -- "$(dirname "$0")/CheckDebInRoot.sh" "$work/$(basename "$deb")" \
+    "$work/$(basename "$dsc")" "${in_root[@]}" > "$work/root.log" 2>&1 || {
     cat "$work/root.log"
-    fail "lintian, the desktop entry, the AppStream metadata, autopkgtest or piuparts" \
-        "in a $release root"
+    fail "lintian, the desktop entry, the AppStream metadata, $checks in a $release root"
 }
 sed -n '/^lintian [0-9]/,$p' "$work/root.log" | grep -v '^I: ' || true
 
@@ -37,6 +57,15 @@ depends=$(dpkg-deb -f "$deb" Depends)
 case "$depends" in *-dev*) fail "depends on a development package: $depends" ;; esac
 # Within a release Qt is updated too; an exact version would make the package uninstallable then.
 case "$depends" in *qt*"(="*) fail "depends on an exact version of Qt: $depends" ;; esac
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "the package is not for $arch"
+# The packages depended on are the same for every architecture, if not their versions.
+names() { echo "$1" | tr ',' '\n' | sed 's/(.*//; s/ //g' | LC_ALL=C sort; }
+native_deb=$root/dist/primecheck_$version~${suffix}_$machine_arch.deb
+if [ "$arch" != "$machine_arch" ] && [ -f "$native_deb" ]; then
+    native_depends=$(dpkg-deb -f "$native_deb" Depends)
+    [ "$(names "$depends")" = "$(names "$native_depends")" ] ||
+        fail "depends on $depends, where the $machine_arch package depends on $native_depends"
+fi
 
 dpkg-deb -x "$deb" "$work/root"
 cat > "$work/expected" <<'FILES'
@@ -72,8 +101,8 @@ done
 # program has none: its buffers' sizes are either unknown to the compiler (libstdc++'s builtin
 # copies, read() into the caller's buffer) or proven safe when it compiles. So the flag is checked
 # in the commands of the build's log, which debhelper has make print.
-compile=$(grep -E -- '-c "?[^ ]*/ui/main\.cpp"?$' "$root/build-deb/$release.log") ||
-    fail "no compile command in build-deb/$release.log"
+compile=$(grep -E -- '-c "?[^ ]*/ui/main\.cpp"?$' "$build_log") ||
+    fail "no compile command in $build_log"
 printf '%s\n' "$compile" | grep -q -- '-D_FORTIFY_SOURCE=[1-9]' ||
     fail "the package was not compiled with _FORTIFY_SOURCE"
 echo "$(basename "$deb"): lintian, desktop entry, AppStream, hardening and files are clean"

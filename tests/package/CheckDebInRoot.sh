@@ -6,15 +6,26 @@
 # installed here; and piuparts installs, removes and purges it in a root of its own, made from the
 # release's base tarball BASE, and finds nothing left. The root goes with all it made.
 #   CheckDebInRoot.sh DEB DSC BASE
+# A package for another architecture (arm64), which this machine runs only under qemu's user-mode
+# emulator QEMU, is checked in a root that has its architecture added and the tests' dependencies
+# installed: neither autopkgtest, which installs the package for the machine's own architecture,
+# nor piuparts, whose root would need a binfmt handler, can take it. So apt installs it here,
+# pulling in no build package; its test (debian/tests/menu-entry) runs the program under QEMU;
+# and apt purges it with what it pulled in, leaving the root's files and packages as they were.
+#   CheckDebInRoot.sh DEB DSC --emulator QEMU
 set -eu
 deb=$1
 dsc=$2
 base=$3
+emulator=""
+[ "$base" != --emulator ] || { base=""; emulator=$4; }
 unpacked=$(mktemp -d)
 export DEBIAN_FRONTEND=noninteractive
 # Nobody reads the manual pages here: no index of them.
 echo 'man-db man-db/auto-update boolean false' | debconf-set-selections
-for tool in lintian appstream autopkgtest piuparts; do
+tools="lintian appstream"
+[ -n "$emulator" ] || tools="$tools autopkgtest piuparts"
+for tool in $tools; do
     printf '%s %s\n' "$tool" "$(dpkg-query -W -f '${Version}' "$tool")"
 done
 
@@ -39,11 +50,93 @@ report=$(appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.xml 2>&
     fi
 }
 
+logs=$(mktemp -d)
+# The package of another architecture: installed by apt, pulling in no build package; its test
+# (debian/tests/menu-entry, from the source package DSC) run with `primecheck` running the
+# installed program under the emulator; and purged by apt with all it pulled in, which leaves the
+# root's packages and files as they were before.
+check_foreign() {
+    package="primecheck:$(dpkg-deb -f "$deb" Architecture)"
+
+    # The root's files, but for those that apt, dpkg, the logs and caches keep for themselves
+    # (ucf too, the backups of its records), and the temporary folders (this run's own among
+    # them).
+    files() {
+        find / -xdev \( -path /tmp -o -path /var/tmp -o -path /var/cache -o -path /var/log \
+            -o -path /var/lib/apt -o -path /var/lib/dpkg -o -path '/var/lib/ucf/*.[0-9]*' \
+            -o -path /run -o -path /root \) -prune -o -print | LC_ALL=C sort
+    }
+    packages() { dpkg-query -W -f '${db:Status-Abbrev} ${binary:Package} ${Version}\n' | sort; }
+    packages > "$logs/packages.before"
+    files > "$logs/files.before"
+
+    result=0
+    if ! apt-get install -y -q "$deb" > "$logs/install.log" 2>&1; then
+        tail -n 40 "$logs/install.log"
+        echo "apt could not install $package"
+        return 1
+    fi
+    pulled=$(packages | comm -13 "$logs/packages.before" - | awk '{ print $2 }')
+    echo "apt installed $package with $(echo "$pulled" | wc -l) packages"
+    # Libraries and data only: no compiler, headers or build tool of either architecture.
+    build_packages=$(echo "$pulled" | grep -E -e '-dev(-tools)?(:|$)' \
+        -e '^(build-essential|crossbuild-essential-.*|dpkg-dev|make|cmake|pkgconf)(:|$)' \
+        -e '^(gcc|g\+\+|cpp)(-[0-9.]+)?(-[a-z0-9_-]+-linux-gnu)?(:|$)' -e '^binutils' || true)
+    [ -z "$build_packages" ] || {
+        echo "installing $package pulled in build packages:" $build_packages
+        result=1
+    }
+
+    # The command primecheck runs the installed program under the emulator, for this test alone:
+    # no binfmt handler is registered for it.
+    mkdir "$logs/bin"
+    printf '#!/bin/sh\nexec %s /usr/bin/primecheck "$@"\n' "$emulator" > "$logs/bin/primecheck"
+    chmod +x "$logs/bin/primecheck"
+    source=$logs/source
+    dpkg-source -q -x "$dsc" "$source" > /dev/null
+    mkdir "$logs/home"
+    if PATH=$logs/bin:$PATH HOME=$logs/home "$source/debian/tests/menu-entry" \
+        > "$logs/menu-entry.log" 2>&1; then
+        cat "$logs/menu-entry.log"
+    else
+        cat "$logs/menu-entry.log"
+        echo "menu-entry failed with the program under $("$emulator" --version | head -n 1)"
+        result=1
+    fi
+
+    # apt's autoremove keeps the packages that are essential to the machine's architecture: of
+    # the package's own, the C library and the compiler's runtime. Those it pulled in are purged
+    # when named, with apt told that they may go.
+    if ! { apt-get purge -y -q --autoremove "$package" &&
+        apt-get purge -y -q --allow-remove-essential $(packages |
+            comm -13 "$logs/packages.before" - | awk -v arch=":${package#*:}" \
+                'substr($2, length($2) - length(arch) + 1) == arch { print $2 }')
+    } > "$logs/purge.log" 2>&1; then
+        tail -n 40 "$logs/purge.log"
+        echo "apt could not purge $package"
+        return 1
+    fi
+    packages | diff "$logs/packages.before" - || {
+        echo "the packages after the purge (>) are not those before the install (<)"
+        result=1
+    }
+    files | diff "$logs/files.before" - || {
+        echo "the files after the purge (>) are not those before the install (<)"
+        result=1
+    }
+    [ "$result" -ne 0 ] || echo "apt purged $package and all it pulled in: nothing left"
+    return $result
+}
+
+if [ -n "$emulator" ]; then
+    check_foreign || status=1
+    exit $status
+fi
+
 # autopkgtest on this root itself (its null runner): it installs the package and what the tests
 # depend on, as Debian's CI would, and runs them.
 # Its log is shown whole only when it fails: what the tests printed and its summary otherwise.
 # The logs go to a folder of this run's own.
-logs=$(mktemp -d)
 start=$(date +%s)
 if autopkgtest "$deb" "$dsc" -- null > "$logs/autopkgtest.log" 2>&1; then
     sed -n -e '/: test [^ ]*: \[-*$/,/: test [^ ]*: -*\]$/p' \

@@ -1,14 +1,17 @@
 # shellcheck shell=bash
 # What the checks of a release's .deb share; sourced by them, not run. From the arguments ROOT
-# VERSION SUFFIX (deb12, ...) it sets release (bookworm, ...) and deb, the package in dist/, and
-# skips the check where `make package` has not built it. The checks enter a root of the release,
+# VERSION SUFFIX (deb12, ...) [ARCH] it sets release (bookworm, ...), arch (the package's
+# architecture: ARCH, or this machine's), machine_arch (this machine's) and deb, the package in
+# dist/, and skips the check where `make package` has not built it. The checks enter a root of the release,
 # which takes root: through sudo for a user.
 root=$(cd "$1" && pwd)
 version=$2
 suffix=$3
 release=$(awk -v suffix="$suffix" '$1 == suffix { print $2 }' "$root/tools/releases")
 [ -n "$release" ] || { echo "no release $suffix in tools/releases" >&2; exit 2; }
-deb=$root/dist/primecheck_$version~${suffix}_$(dpkg --print-architecture).deb
+machine_arch=$(dpkg --print-architecture)
+arch=${4:-$machine_arch}
+deb=$root/dist/primecheck_$version~${suffix}_$arch.deb
 if [ ! -f "$deb" ]; then
     echo "SKIPPED: no $deb; make package builds it"
     exit 77
