@@ -89,14 +89,22 @@ shoot() {
         "$screenshots/$1$suffix.png"
 }
 
-# The box's frame centred on the screen, give or take the rounding of odd sizes.
-expect_centred() {
+# The box's frame centred on the screen, give or take the rounding of odd sizes. mutter may map the
+# box where it places new windows and move it where the program asks a moment later, on a busy
+# machine after the box shows: so its place is awaited.
+box_centred() {
     local x y width height
     read -r x y width height < <(frame_geometry "$box")
-    local dx=$((x + width / 2 - ${screen%x*} / 2)) dy=$((y + height / 2 - ${screen#*x} / 2))
-    echo "box frame ${width}x$height at $x,$y: centre $((x + width / 2)),$((y + height / 2))"
-    [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ] ||
-        fail "the box's frame is centred $dx,$dy px off the screen's centre"
+    box_dx=$((x + width / 2 - ${screen%x*} / 2)) box_dy=$((y + height / 2 - ${screen#*x} / 2))
+    box_place="box frame ${width}x$height at $x,$y: centre $((x + width / 2)),$((y + height / 2))"
+    [ "${box_dx#-}" -le 2 ] && [ "${box_dy#-}" -le 2 ]
+}
+expect_centred() {
+    wait_until box_centred || {
+        echo "$box_place"
+        fail "the box's frame is centred $box_dx,$box_dy px off the screen's centre"
+    }
+    echo "$box_place"
 }
 
 # Expects a line that the box shows to be exactly $1, read as a screen reader reads the box (its
