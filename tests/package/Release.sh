@@ -108,6 +108,15 @@ gpgv --keyring "$release/primecheck-archive-keyring.pgp" "$release/SHA256SUMS.as
 echo "gpgv accepts SHA256SUMS.asc with the keyring, and sha256sum -c SHA256SUMS passes" \
     "($(wc -l < "$release/SHA256SUMS") files)"
 
+# Each suite offers its release's package for this machine's architecture and those cross-built.
+while read -r suffix suite; do
+    for deb_arch in "$arch" $(cat "$root/tools/cross-architectures"); do
+        grep -qx "Version: $version~$suffix" \
+            "$release/debian/dists/$suite/main/binary-$deb_arch/Packages" 2>/dev/null ||
+            fail "the $suite suite offers no primecheck $version~$suffix for $deb_arch"
+    done
+done < "$root/tools/releases"
+
 # The repositories for the roots: the release's; one with a later version of each package (the
 # same, repacked); and two that apt must refuse: an index changed, and InRelease signed by
 # another key.
