@@ -7,10 +7,10 @@
 # depends on no development package and on no exact version of Qt; and it holds exactly the
 # files a user should get.
 #   CheckDeb.sh ROOT VERSION SUFFIX     (SUFFIX: deb12, deb13, as in tools/releases)
-# A package cross-built for another architecture (ARCH: arm64) is checked the same way, but that
-# instead of autopkgtest and piuparts, apt installs it in a root of its release with ARCH added,
-# its test runs the program under qemu's user-mode emulator QEMU, and apt purges it
-# (CheckForeignDebInRoot.sh); and it depends on the same packages as this machine's.
+# A package cross-built for another architecture (ARCH: arm64) gets the same checks but two: in
+# place of autopkgtest and piuparts, apt installs it in a root of its release with ARCH added, its
+# test runs the program under qemu's user-mode emulator QEMU, and apt purges it (CheckDebInRoot.sh).
+# It must also depend on the same packages as this machine's.
 #   CheckDeb.sh ROOT VERSION SUFFIX ARCH QEMU
 set -eu
 # shellcheck source=tests/package/ReleaseDeb.sh
