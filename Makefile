@@ -55,9 +55,12 @@ test:
 	if [ -n "$$steps" ]; then echo "make test: failed: $$steps" >&2; exit 1; fi
 
 # make test's steps. A step that fails is named in FAILED_STEPS and does not stop the others; tests
-# whose build failed are not run. The .msi's test in build-win32 waits for the packages. Of the
-# steps ready when a slot frees up, make starts the first in this order: the Windows tests, much of
-# whose time is Wine waiting under emulation, before the others, and the lint last.
+# whose build failed are not run. The .msi's test in build-win32 waits for the packages. The
+# Linux window tests of build and build-sanitize wait for the checks of the packages: while those
+# set up their roots beside it, mutter now and then places the program's box where it places new
+# windows, beside the main window, instead of where the program asks, and the window test fails.
+# Of the steps ready when a slot frees up, make starts the first in this order: the Windows tests,
+# much of whose time is Wine waiting under emulation, before the others, and the lint last.
 STEPS := build build-sanitize build-montgomery32 build-arm64 win64 win32 lint package
 test-steps: tested-packages tested-build-win32 tested-build-win64 tested-build-arm64 \
     tested-build-montgomery32 tested-build-sanitize tested-build made-lint
@@ -80,9 +83,9 @@ run-tests = failed=$$(for step in $(2); do grep -x $$step $(FAILED_STEPS); done)
     fi
 tested-packages: made-build made-package
 	@$(call run-tests,build/tests/package,build package)
-tested-build: made-build
+tested-build: made-build tested-packages
 	@$(call run-tests,build,build,-LE package)
-tested-build-sanitize: made-build-sanitize
+tested-build-sanitize: made-build-sanitize tested-packages
 tested-build-montgomery32: made-build-montgomery32
 tested-build-arm64: made-build-arm64
 tested-build-win64: made-win64
