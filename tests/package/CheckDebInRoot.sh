@@ -107,6 +107,7 @@ check_foreign() {
     # apt's autoremove keeps the packages that are essential to the machine's architecture: of
     # the package's own, the C library and the compiler's runtime. Those it pulled in are purged
     # when named, with apt told that they may go.
+    # shellcheck disable=SC2046 # one word a package
     if ! { apt-get purge -y -q --autoremove "$package" &&
         apt-get purge -y -q --allow-remove-essential $(packages |
             comm -13 "$logs/packages.before" - | awk -v arch=":${package#*:}" \
