@@ -67,6 +67,8 @@ check_foreign() {
             -o -path /run -o -path /root \) -prune -o -print | LC_ALL=C sort
     }
     packages() { dpkg-query -W -f '${db:Status-Abbrev} ${binary:Package} ${Version}\n' | sort; }
+    # The names of the packages installed since.
+    added_packages() { packages | comm -13 "$logs/packages.before" - | awk '{ print $2 }'; }
     packages > "$logs/packages.before"
     files > "$logs/files.before"
 
@@ -76,7 +78,7 @@ check_foreign() {
         echo "apt could not install $package"
         return 1
     fi
-    pulled=$(packages | comm -13 "$logs/packages.before" - | awk '{ print $2 }')
+    pulled=$(added_packages)
     echo "apt installed $package with $(echo "$pulled" | wc -l) packages"
     # Libraries and data only: no compiler, headers or build tool of either architecture.
     build_packages=$(echo "$pulled" | grep -E -e '-dev(-tools)?(:|$)' \
@@ -109,9 +111,7 @@ check_foreign() {
     # when named, with apt told that they may go.
     # shellcheck disable=SC2046 # one word a package
     if ! { apt-get purge -y -q --autoremove "$package" &&
-        apt-get purge -y -q --allow-remove-essential $(packages |
-            comm -13 "$logs/packages.before" - | awk -v arch=":${package#*:}" \
-                'substr($2, length($2) - length(arch) + 1) == arch { print $2 }')
+        apt-get purge -y -q --allow-remove-essential $(added_packages | grep -- ":${package#*:}\$")
     } > "$logs/purge.log" 2>&1; then
         tail -n 40 "$logs/purge.log"
         echo "apt could not purge $package"

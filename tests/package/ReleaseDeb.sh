@@ -2,8 +2,8 @@
 # What the checks of a release's .deb share; sourced by them, not run. From the arguments ROOT
 # VERSION SUFFIX (deb12, ...) [ARCH] it sets release (bookworm, ...), arch (the package's
 # architecture: ARCH, or this machine's), machine_arch (this machine's) and deb, the package in
-# dist/, and skips the check where `make package` has not built it. The checks enter a root of the release,
-# which takes root: through sudo for a user.
+# dist/, and skips the check where `make package` has not built it. The checks enter a root of
+# the release, which takes root: through sudo for a user.
 root=$(cd "$1" && pwd)
 version=$2
 suffix=$3
