@@ -56,9 +56,10 @@ test:
 
 # make test's steps. A step that fails is named in FAILED_STEPS and does not stop the others; tests
 # whose build failed are not run. The .msi's test in build-win32 waits for the packages. The
-# Linux window tests of build and build-sanitize wait for the checks of the packages: while those
-# set up their roots beside it, mutter now and then places the program's box where it places new
-# windows, beside the main window, instead of where the program asks, and the window test fails.
+# Linux window tests of build and build-sanitize wait for the checks of the packages: on a busy
+# machine mutter now and then places the program's box where it places new windows, beside the
+# main window, instead of where the program asks, and the window test fails; it did so most often
+# beside a package check setting up its root, though not only then (the cause is not yet found).
 # Of the steps ready when a slot frees up, make starts the first in this order: the Windows tests,
 # much of whose time is Wine waiting under emulation, before the others, and the lint last.
 STEPS := build build-sanitize build-montgomery32 build-arm64 win64 win32 lint package
