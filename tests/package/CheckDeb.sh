@@ -80,6 +80,7 @@ cat > "$work/expected" <<'FILES'
 /usr/share/icons/hicolor/64x64/apps/primecheck.png
 /usr/share/icons/hicolor/scalable/apps/primecheck.svg
 /usr/share/man/man1/primecheck.1.gz
+/usr/share/man/ru/man1/primecheck.1.gz
 /usr/share/metainfo/io.github.primecheck.primecheck.metainfo.xml
 FILES
 # From Debian 13 on, lintian's warning of the homepage left out is overridden.
