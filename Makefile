@@ -16,7 +16,8 @@ configure-windows = $(CONFIGURE) -B $(ROOT)/build-win$(1) \
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: run program test build build-sanitize build-montgomery32 build-arm64 windows win32 win64 \
+.PHONY: run program test build build-sanitize build-montgomery32 build-arm64 build-armhf windows \
+    win32 win64 \
     package release verify-release bench format pseudoprimes screenshots fuzz lint configure-sanitize
 
 run: program
@@ -30,16 +31,16 @@ program:
 
 # Every tree is built and tested even when another fails, and the run then fails naming each step
 # that did. The 32-bit Windows tests run through build-win32/wine: natively where the machine
-# executes 32-bit code, elsewhere under qemu-i386 (label emulated); the core's arm64 tests
-# (build-arm64) under qemu-aarch64, likewise labelled. The Windows soak test names the
-# counts the system does not keep (under Wine, the GDI and USER objects and the handles) and passes
-# or fails on the rest. The soak tests carry the label soak; build-sanitize runs the reader's
+# executes 32-bit code, elsewhere under qemu-i386 (label emulated); the core's arm64 and armhf
+# tests (build-arm64, build-armhf) under qemu-aarch64 and qemu-arm, likewise labelled. The Windows
+# soak test names the counts the system does not keep (under Wine, the GDI and USER objects and the
+# handles) and passes or fails on the rest. The soak tests carry the label soak; build-sanitize runs the reader's
 # fuzzer for 30 seconds.
 # The steps run two at a time (make -j 2), each step's output shown whole when it ends. Much of the
 # packages' time is downloads, and apt and dpkg in their roots, which leave a core free: so the
 # packages are built while apt installs the rest here, and then checked (the tests in
 # build/tests/package) while the trees compile and run their other tests.
-TREES := build build-sanitize build-montgomery32 build-arm64 build-win64 build-win32
+TREES := build build-sanitize build-montgomery32 build-arm64 build-armhf build-win64 build-win32
 test:
 	@$(DEPS) package
 	@failed=$$(mktemp); \
@@ -62,15 +63,15 @@ test:
 # beside a package check setting up its root, though not only then (the cause is not yet found).
 # Of the steps ready when a slot frees up, make starts the first in this order: the Windows tests,
 # much of whose time is Wine waiting under emulation, before the others, and the lint last.
-STEPS := build build-sanitize build-montgomery32 build-arm64 win64 win32 lint package
+STEPS := build build-sanitize build-montgomery32 build-arm64 build-armhf win64 win32 lint package
 test-steps: tested-packages tested-build-win32 tested-build-win64 tested-build-arm64 \
-    tested-build-montgomery32 tested-build-sanitize tested-build made-lint
+    tested-build-armhf tested-build-montgomery32 tested-build-sanitize tested-build made-lint
 $(STEPS:%=made-%): made-%:
 	@$(MAKE) -C $(ROOT) --no-print-directory $* || echo $* >> $(FAILED_STEPS)
 # All but the packages need the rest installed first, at once.
 $(filter-out made-package,$(STEPS:%=made-%)): installed
 installed:
-	@$(DEPS) program tests bench windows arm64 package-checks release || \
+	@$(DEPS) program tests bench windows arm64 armhf package-checks release || \
 	    echo installed >> $(FAILED_STEPS)
 .PHONY: test-steps installed tested-packages $(TREES:%=tested-%)
 made-lint: made-build-sanitize
@@ -89,10 +90,11 @@ tested-build: made-build tested-packages
 tested-build-sanitize: made-build-sanitize tested-packages
 tested-build-montgomery32: made-build-montgomery32
 tested-build-arm64: made-build-arm64
+tested-build-armhf: made-build-armhf
 tested-build-win64: made-win64
 tested-build-win32: made-win32 made-package
-tested-build-sanitize tested-build-montgomery32 tested-build-arm64 tested-build-win64 \
-    tested-build-win32:
+tested-build-sanitize tested-build-montgomery32 tested-build-arm64 tested-build-armhf \
+    tested-build-win64 tested-build-win32:
 	@$(call run-tests,$(@:tested-%=%),$(patsubst build-win%,win%,$(@:tested-%=%)))
 
 build:
@@ -129,12 +131,14 @@ build-montgomery32:
 	    -DPRIMECHECK_GUI=OFF -DPRIMECHECK_BENCHMARKS=OFF
 	$(COMPILE) $(ROOT)/build-montgomery32 -j $(JOBS)
 
-# The core for arm64, cross-compiled, whose tests run under qemu's user-mode emulator.
-build-arm64:
-	$(DEPS) arm64
-	$(CONFIGURE) -B $(ROOT)/build-arm64 -DCMAKE_TOOLCHAIN_FILE=$(ROOT)/cmake/aarch64-linux-gnu.cmake \
-	    -DPRIMECHECK_GUI=OFF -DPRIMECHECK_BENCHMARKS=OFF
-	$(COMPILE) $(ROOT)/build-arm64 -j $(JOBS)
+# The core for arm64 or armhf, cross-compiled, whose tests run under qemu's user-mode emulator.
+# The tool chain's file is named by the architecture's GNU type (cmake/arm-linux-gnueabihf.cmake).
+build-arm64 build-armhf: build-%:
+	$(DEPS) $*
+	$(CONFIGURE) -B $(ROOT)/$@ -DPRIMECHECK_GUI=OFF -DPRIMECHECK_BENCHMARKS=OFF \
+	    -DCMAKE_TOOLCHAIN_FILE=$(ROOT)/cmake/$$(dpkg-architecture -a $* -q DEB_HOST_GNU_TYPE \
+	        2>/dev/null).cmake
+	$(COMPILE) $(ROOT)/$@ -j $(JOBS)
 
 # build-win32/primecheck.exe is the program that ships; build-win64 is the same source for
 # x86-64, whose tests run under 64-bit Wine on any x86-64 machine.

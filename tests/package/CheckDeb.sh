@@ -3,14 +3,14 @@
 # release, with its own tools, lintian finds no error and no warning, the desktop entry and the
 # AppStream metadata validate, autopkgtest passes the source's debian/tests on the package
 # installed, and piuparts installs, removes and purges it with nothing left (CheckDebInRoot.sh);
-# the program carries Debian's hardening; the version is the project's for that release; it
-# depends on no development package and on no exact version of Qt; and it holds exactly the
-# files a user should get.
+# the program carries Debian's hardening and is code for the package's architecture; the version
+# is the project's for that release; it depends on no development package and on no exact version
+# of Qt; and it holds exactly the files a user should get.
 #   CheckDeb.sh ROOT VERSION SUFFIX     (SUFFIX: deb12, deb13, as in tools/releases)
-# A package cross-built for another architecture (ARCH: arm64) gets the same checks but two: in
-# place of autopkgtest and piuparts, apt installs it in a root of its release with ARCH added, its
-# test runs the program under qemu's user-mode emulator QEMU, and apt purges it (CheckDebInRoot.sh).
-# It must also depend on the same packages as this machine's.
+# A package cross-built for another architecture (ARCH: arm64, armhf) gets the same checks but
+# two: in place of autopkgtest and piuparts, apt installs it in a root of its release with ARCH
+# added, its test runs the program under qemu's user-mode emulator QEMU, and apt purges it
+# (CheckDebInRoot.sh). It must also depend on the same packages as this machine's.
 #   CheckDeb.sh ROOT VERSION SUFFIX ARCH QEMU
 set -eu
 # shellcheck source=tests/package/ReleaseDeb.sh
@@ -97,6 +97,20 @@ printf '%s\n' "$report"
 for item in "Position Independent Executable" "Stack protected" "Read-only relocations" \
     "Immediate binding"; do
     printf '%s\n' "$report" | grep -q "^ $item: yes" || fail "hardening: '$item' is not yes"
+done
+# The program is built for the package's architecture as Debian defines it: for armhf, ARMv7 code
+# with the hard-float calling convention of EABI version 5 (VFP registers), which a Raspberry Pi
+# from the Pi 2 on runs and the ARMv6 of the Pi 1 does not.
+case "$arch" in
+    amd64) expected=("Machine: *Advanced Micro Devices X86-64") ;;
+    arm64) expected=("Machine: *AArch64") ;;
+    armhf) expected=("Machine: *ARM$" "Flags: .*Version5 EABI, hard-float ABI"
+                     "Tag_CPU_arch: v7$" "Tag_ABI_VFP_args: VFP registers$") ;;
+    *) fail "no expectation of the program's code for $arch" ;;
+esac
+elf=$(readelf --file-header --arch-specific "$work/root/usr/bin/primecheck")
+for item in "${expected[@]}"; do
+    printf '%s\n' "$elf" | grep -q "^ *$item" || fail "the program is not for $arch: no '$item'"
 done
 # hardening-check sees fortification only in a call that had to be checked at run time, and the
 # program has none: its buffers' sizes are either unknown to the compiler (libstdc++'s builtin

@@ -116,6 +116,8 @@ while read -r suffix suite; do
             fail "the $suite suite offers no primecheck $version~$suffix for $deb_arch"
     done
 done < "$root/tools/releases"
+echo "each suite offers its release's package for $arch" \
+    "$(paste -s -d ' ' "$root/tools/cross-architectures")"
 
 # The repositories for the roots: the release's; one with a later version of each package (the
 # same, repacked); and two that apt must refuse: an index changed, and InRelease signed by
