@@ -287,7 +287,7 @@ private slots:
         QCOMPARE(form_->geometry().topLeft(), (QPointF(native.client.topLeft()) / scale).toPoint());
         QCOMPARE(form_->size(), QSize(449, 284));
         // What a window manager is told: a fixed size, and a system menu, a minimise button and
-        // a close box but no maximise button.
+        // a close box but no maximise button, no resizing and no resize handles.
         const QList<quint32> sizeHints = ReadCardinals(*form_, "WM_NORMAL_HINTS");
         QVERIFY(sizeHints.size() >= 9);
         constexpr quint32 kMinSize = 1U << 4;
@@ -305,18 +305,22 @@ private slots:
         const auto allows = [](quint32 field, quint32 bit) {
             return ((field & 1U) != 0) != ((field & bit) != 0);
         };
+        constexpr quint32 kResize = 1U << 1;
         constexpr quint32 kMinimize = 1U << 3;
         constexpr quint32 kMaximize = 1U << 4;
         constexpr quint32 kClose = 1U << 5;
         QVERIFY(allows(motif[1], kMinimize));
         QVERIFY(allows(motif[1], kClose));
         QVERIFY(!allows(motif[1], kMaximize));
+        QVERIFY(!allows(motif[1], kResize));
+        constexpr quint32 kResizeHandles = 1U << 2;
         constexpr quint32 kMenu = 1U << 4;
         constexpr quint32 kMinimizeButton = 1U << 5;
         constexpr quint32 kMaximizeButton = 1U << 6;
         QVERIFY(allows(motif[2], kMenu));
         QVERIFY(allows(motif[2], kMinimizeButton));
         QVERIFY(!allows(motif[2], kMaximizeButton));
+        QVERIFY(!allows(motif[2], kResizeHandles));
         QVERIFY(!form_->windowIcon().isNull());
         QCOMPARE(form_->font().pointSize(), 8);
 

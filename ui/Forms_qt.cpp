@@ -156,10 +156,13 @@ void TForm::setIcon(const QString& pngFile) {
 // density or scale factor along with its size. The window is given the position in Qt's coordinates
 // that comes nearest, and is then created, still hidden, and put exactly there.
 void TForm::setVisible(bool visible) {
-    if (visible && positioned_ && !testAttribute(Qt::WA_WState_Created)) {
-        const qreal scale = screen()->devicePixelRatio();
-        move(qRound(position_.x() / scale), qRound(position_.y() / scale));
-        PlaceFrame();
+    if (visible && !testAttribute(Qt::WA_WState_Created)) {
+        if (positioned_) {
+            const qreal scale = screen()->devicePixelRatio();
+            move(qRound(position_.x() / scale), qRound(position_.y() / scale));
+            PlaceFrame();
+        }
+        DescribeFrame();  // creates the window, still hidden, on X11
     }
     QWidget::setVisible(visible);
 }
@@ -268,6 +271,60 @@ void TForm::PlaceFrame() {
     setGeometry(windowHandle()->geometry());
 }
 
+// The frame's functions and decorations, in the Motif hints that many window managers read. Qt's
+// name the resize function, and resize handles for any window with a title bar; icewm lets a window
+// be resized where either is named, whatever its size hints say. Qt writes its own when it creates
+// the window and whenever its flags are set then, not when it shows it.
+void TForm::DescribeFrame() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return;
+    xcb_connection_t* connection = x11->connection();
+    constexpr std::string_view name = "_MOTIF_WM_HINTS";
+    const auto atom = Owned(xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+        nullptr));
+    if (!atom) return;
+
+    enum : std::uint32_t { kFunctionsGiven = 1U << 0, kDecorationsGiven = 1U << 1 };
+    enum : std::uint32_t {
+        kResize = 1U << 1,
+        kMove = 1U << 2,
+        kMinimize = 1U << 3,
+        kMaximize = 1U << 4,
+        kClose = 1U << 5
+    };
+    enum : std::uint32_t {
+        kBorder = 1U << 1,
+        kResizeHandles = 1U << 2,
+        kTitle = 1U << 3,
+        kMenu = 1U << 4,
+        kMinimizeButton = 1U << 5,
+        kMaximizeButton = 1U << 6
+    };
+    const bool sizeable = borderStyle_ == bsSizeable;
+    std::uint32_t functions = kMove | (sizeable ? kResize : 0U);
+    std::uint32_t decorations = kBorder | kTitle | (sizeable ? kResizeHandles : 0U);
+    if (borderIcons_ & biSystemMenu) {
+        functions |= kClose;
+        decorations |= kMenu;
+    }
+    if (borderIcons_ & biMinimize) {
+        functions |= kMinimize;
+        decorations |= kMinimizeButton;
+    }
+    if (borderIcons_ & biMaximize) {
+        functions |= kMaximize;
+        decorations |= kMaximizeButton;
+    }
+    // The flags, the functions, the decorations, the input mode (modeless) and the status.
+    const auto hints = std::array{kFunctionsGiven | kDecorationsGiven, functions, decorations,
+                                  std::uint32_t{0}, std::uint32_t{0}};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()),
+                        atom->atom, atom->atom, 32, static_cast<std::uint32_t>(hints.size()),
+                        hints.data());
+}
+
 void TForm::setClientWidth(int width) {
     resize(width, height());
     ApplyFrame();
@@ -300,6 +357,8 @@ void TForm::ApplyFrame() {
     if (borderIcons_ & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
     if (borderIcons_ & biMaximize) flags |= Qt::WindowMaximizeButtonHint;
     setWindowFlags(flags);
+    // Qt's own hints replace the form's whenever the flags of the created window are set.
+    if (testAttribute(Qt::WA_WState_Created)) DescribeFrame();
 }
 
 void TButton::keyPressEvent(QKeyEvent* event) {
