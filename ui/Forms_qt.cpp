@@ -320,8 +320,10 @@ void TForm::PlaceFrame() {
 
 // The frame's functions and decorations, in the Motif hints that many window managers read. Qt's
 // name the resize function, and resize handles for any window with a title bar; icewm lets a window
-// be resized where either is named, whatever its size hints say. Qt writes its own when it creates
-// the window and whenever its flags are set then, not when it shows it.
+// be resized where either is named, whatever its size hints say. Qt writes its own as it creates
+// the window, before the form is shown, and not when it shows it. New flags for a shown window hide
+// it and leave it to be created again (the same window on the X server): the form writes its hints
+// again as it shows it.
 void TForm::DescribeFrame() {
     xcb_connection_t* connection = X11Connection();
     if (!connection) return;
@@ -398,8 +400,6 @@ void TForm::ApplyFrame() {
     if (borderIcons_ & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
     if (borderIcons_ & biMaximize) flags |= Qt::WindowMaximizeButtonHint;
     setWindowFlags(flags);
-    // Qt's own hints replace the form's whenever the flags of the created window are set.
-    if (testAttribute(Qt::WA_WState_Created)) DescribeFrame();
 }
 
 void TButton::keyPressEvent(QKeyEvent* event) {
