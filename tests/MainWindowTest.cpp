@@ -159,6 +159,22 @@ QList<quint32> ReadCardinals(const QWidget& widget, const QByteArray& name) {
     return {values, values + (xcb_get_property_value_length(property.get()) / 4)};
 }
 
+// The bits of the window's Motif hints: the fields given, the functions, and the decorations.
+constexpr quint32 kFunctionsGiven = 1U << 0;
+constexpr quint32 kDecorationsGiven = 1U << 1;
+constexpr quint32 kResize = 1U << 1;
+constexpr quint32 kMinimize = 1U << 3;
+constexpr quint32 kMaximize = 1U << 4;
+constexpr quint32 kClose = 1U << 5;
+constexpr quint32 kResizeHandles = 1U << 2;
+constexpr quint32 kMenu = 1U << 4;
+constexpr quint32 kMinimizeButton = 1U << 5;
+constexpr quint32 kMaximizeButton = 1U << 6;
+
+// Whether a field of the Motif hints allows a function or decoration. Bit 0 of each field, "all",
+// turns the meaning of the other bits round.
+bool MotifAllows(quint32 field, quint32 bit) { return ((field & 1U) != 0) != ((field & bit) != 0); }
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -287,7 +303,7 @@ private slots:
         QCOMPARE(form_->geometry().topLeft(), (QPointF(native.client.topLeft()) / scale).toPoint());
         QCOMPARE(form_->size(), QSize(449, 284));
         // What a window manager is told: a fixed size, and a system menu, a minimise button and
-        // a close box but no maximise button.
+        // a close box but no maximise button, no resizing and no resize handles.
         const QList<quint32> sizeHints = ReadCardinals(*form_, "WM_NORMAL_HINTS");
         QVERIFY(sizeHints.size() >= 9);
         constexpr quint32 kMinSize = 1U << 4;
@@ -297,26 +313,16 @@ private slots:
         QCOMPARE(QSize(int(sizeHints[7]), int(sizeHints[8])), native.client.size());
         const QList<quint32> motif = ReadCardinals(*form_, "_MOTIF_WM_HINTS");
         QVERIFY(motif.size() >= 3);
-        constexpr quint32 kFunctionsGiven = 1U << 0;
-        constexpr quint32 kDecorationsGiven = 1U << 1;
         QCOMPARE(motif[0] & (kFunctionsGiven | kDecorationsGiven),
                  kFunctionsGiven | kDecorationsGiven);
-        // Bit 0 of each field, "all", turns the meaning of the other bits round.
-        const auto allows = [](quint32 field, quint32 bit) {
-            return ((field & 1U) != 0) != ((field & bit) != 0);
-        };
-        constexpr quint32 kMinimize = 1U << 3;
-        constexpr quint32 kMaximize = 1U << 4;
-        constexpr quint32 kClose = 1U << 5;
-        QVERIFY(allows(motif[1], kMinimize));
-        QVERIFY(allows(motif[1], kClose));
-        QVERIFY(!allows(motif[1], kMaximize));
-        constexpr quint32 kMenu = 1U << 4;
-        constexpr quint32 kMinimizeButton = 1U << 5;
-        constexpr quint32 kMaximizeButton = 1U << 6;
-        QVERIFY(allows(motif[2], kMenu));
-        QVERIFY(allows(motif[2], kMinimizeButton));
-        QVERIFY(!allows(motif[2], kMaximizeButton));
+        QVERIFY(MotifAllows(motif[1], kMinimize));
+        QVERIFY(MotifAllows(motif[1], kClose));
+        QVERIFY(!MotifAllows(motif[1], kMaximize));
+        QVERIFY(!MotifAllows(motif[1], kResize));
+        QVERIFY(MotifAllows(motif[2], kMenu));
+        QVERIFY(MotifAllows(motif[2], kMinimizeButton));
+        QVERIFY(!MotifAllows(motif[2], kMaximizeButton));
+        QVERIFY(!MotifAllows(motif[2], kResizeHandles));
         QVERIFY(!form_->windowIcon().isNull());
         QCOMPARE(form_->font().pointSize(), 8);
 
@@ -326,6 +332,21 @@ private slots:
         QCOMPARE(form_->Button1->geometry(), QRect(178, 255, 75, 25));
         QCOMPARE(form_->Button1->text(), QStringLiteral("Считать"));
         QCOMPARE(form_->Button1->font(), form_->font());
+    }
+
+    // Qt writes its own Motif hints again, with resizing, whenever the shown window's frame
+    // changes; the form's own hints replace them.
+    void frameHintsHoldWhenTheFrameChangesAfterShowing() {
+        form_->setBorderIcons(TForm::biSystemMenu);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get(), kPatienceMs));
+        const QList<quint32> motif = ReadCardinals(*form_, "_MOTIF_WM_HINTS");
+        QVERIFY(motif.size() >= 3);
+        QVERIFY(MotifAllows(motif[1], kClose));
+        QVERIFY(!MotifAllows(motif[1], kMinimize));
+        QVERIFY(!MotifAllows(motif[1], kResize));
+        QVERIFY(!MotifAllows(motif[2], kMinimizeButton));
+        QVERIFY(!MotifAllows(motif[2], kResizeHandles));
     }
 
     // The window is put in place on the X server and waits for a message it sends itself there;

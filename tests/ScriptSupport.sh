@@ -18,7 +18,7 @@ trap cleanup EXIT
 # The desktop that start_display and start_window_manager make, by PRIMECHECK_DESKTOP: openbox on a
 # virtual X display (the default); GNOME's mutter as the window manager there (mutter-x11); or
 # mutter's own headless Wayland session, whose Xwayland becomes the display (mutter-wayland), as on
-# a GNOME desktop.
+# a GNOME desktop; or icewm on the X display (icewm), which reads the window's Motif hints.
 desktop=${PRIMECHECK_DESKTOP:-openbox}
 
 # Ends the script with a failure, naming fail_context where the script sets one, and the desktop.
@@ -200,6 +200,8 @@ start_window_manager() {
         openbox) openbox >"$work/openbox.log" 2>&1 & ;;
         # No --replace: on a display of our own there is no window manager to replace.
         mutter-x11) mutter --x11 --sm-disable >"$work/mutter.log" 2>&1 & ;;
+        # With a folder of its own for the user's settings, which stays empty.
+        icewm) ICEWM_PRIVCFG="$work/icewm" icewm >"$work/icewm.log" 2>&1 & ;;
         mutter-wayland) ;;
         *) fail "no desktop '$desktop'" ;;
     esac

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "ui/SharedIconStyle_qt.h"
@@ -131,8 +132,6 @@ void TApplication::HandleException(const std::exception& error) const {
     ShowBox(title_, QString::fromStdString(ErrorBoxText(error.what())), QMessageBox::Critical);
 }
 
-TForm::TForm(QWidget* parent) : QWidget(parent) { ApplyFrame(); }
-
 void TForm::setLeft(int left) {
     position_.setX(left);
     positioned_ = true;
@@ -156,10 +155,14 @@ void TForm::setIcon(const QString& pngFile) {
 // density or scale factor along with its size. The window is given the position in Qt's coordinates
 // that comes nearest, and is then created, still hidden, and put exactly there.
 void TForm::setVisible(bool visible) {
-    if (visible && positioned_ && !testAttribute(Qt::WA_WState_Created)) {
-        const qreal scale = screen()->devicePixelRatio();
-        move(qRound(position_.x() / scale), qRound(position_.y() / scale));
-        PlaceFrame();
+    if (visible && !testAttribute(Qt::WA_WState_Created)) {
+        if (positioned_) {
+            const qreal scale = screen()->devicePixelRatio();
+            move(qRound(position_.x() / scale), qRound(position_.y() / scale));
+            // Where Qt's coordinates are device pixels, Qt creates the window at the position.
+            if (scale != 1) PlaceFrame();
+        }
+        DescribeFrame();  // creates the window, still hidden, on X11
     }
     QWidget::setVisible(visible);
 }
@@ -171,6 +174,49 @@ template <class Reply>
 std::unique_ptr<Reply, decltype(&std::free)> Owned(Reply* reply) {
     return {reply, &std::free};
 }
+
+// The connection to the X server, where the program runs on X11.
+xcb_connection_t* X11Connection() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The atom that names the Motif hints on the X server. It is asked for as the first form is made,
+// and read when a form first shows: by then the server has answered, and the window is shown
+// without waiting for a round trip to it.
+class TMotifHintsAtom {
+public:
+    explicit TMotifHintsAtom(xcb_connection_t* connection)
+        : connection_(connection), request_(Request(connection)) {}
+
+    static TMotifHintsAtom& Of(xcb_connection_t* connection) {
+        static std::optional<TMotifHintsAtom> atom;
+        if (!atom || atom->connection_ != connection) atom.emplace(connection);
+        return *atom;
+    }
+
+    xcb_atom_t Get() {
+        if (request_) {
+            const auto reply = Owned(xcb_intern_atom_reply(connection_, *request_, nullptr));
+            request_.reset();
+            if (reply) atom_ = reply->atom;
+        }
+        return atom_;
+    }
+
+private:
+    static xcb_intern_atom_cookie_t Request(xcb_connection_t* connection) {
+        constexpr std::string_view name = "_MOTIF_WM_HINTS";
+        const auto request =
+            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data());
+        xcb_flush(connection);
+        return request;
+    }
+
+    xcb_connection_t* connection_;
+    std::optional<xcb_intern_atom_cookie_t> request_;
+    xcb_atom_t atom_ = XCB_ATOM_NONE;
+};
 
 // A message a window sends itself through the X server: it comes in after every event the server
 // sent for the requests made before it.
@@ -229,6 +275,11 @@ private:
 
 }  // namespace
 
+TForm::TForm(QWidget* parent) : QWidget(parent) {
+    if (xcb_connection_t* connection = X11Connection()) TMotifHintsAtom::Of(connection);
+    ApplyFrame();
+}
+
 // On X11, where Qt's coordinates cannot name the form's position (at a scale factor of 2 no whole
 // number doubles to 107), the window, created but not yet mapped, is moved there on the X server.
 // It is moved past the window manager (override-redirect), so that the server moves it at once:
@@ -238,9 +289,8 @@ private:
 // the frame's top left there (north-west gravity, as for any moved widget). Some window managers
 // (weston's for Xwayland) would misplace a window they were asked to move before it is first shown.
 void TForm::PlaceFrame() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11) return;  // Wayland lets no client place its windows; elsewhere Qt's position stands
-    xcb_connection_t* connection = x11->connection();
+    xcb_connection_t* connection = X11Connection();
+    if (!connection) return;  // Wayland lets no client place its windows; elsewhere Qt's stands
     const auto window = static_cast<xcb_window_t>(winId());  // creates it, unmapped
 
     const auto geometry =
@@ -266,6 +316,56 @@ void TForm::PlaceFrame() {
         return;
     }
     setGeometry(windowHandle()->geometry());
+}
+
+// The frame's functions and decorations, in the Motif hints that many window managers read. Qt's
+// name the resize function, and resize handles for any window with a title bar; icewm lets a window
+// be resized where either is named, whatever its size hints say. Qt writes its own as it creates
+// the window, before the form is shown, and not when it shows it. New flags for a shown window hide
+// it and leave it to be created again (the same window on the X server): the form writes its hints
+// again as it shows it.
+void TForm::DescribeFrame() {
+    xcb_connection_t* connection = X11Connection();
+    if (!connection) return;
+    const xcb_atom_t atom = TMotifHintsAtom::Of(connection).Get();
+    if (atom == XCB_ATOM_NONE) return;
+
+    enum : std::uint32_t { kFunctionsGiven = 1U << 0, kDecorationsGiven = 1U << 1 };
+    enum : std::uint32_t {
+        kResize = 1U << 1,
+        kMove = 1U << 2,
+        kMinimize = 1U << 3,
+        kMaximize = 1U << 4,
+        kClose = 1U << 5
+    };
+    enum : std::uint32_t {
+        kBorder = 1U << 1,
+        kResizeHandles = 1U << 2,
+        kTitle = 1U << 3,
+        kMenu = 1U << 4,
+        kMinimizeButton = 1U << 5,
+        kMaximizeButton = 1U << 6
+    };
+    const bool sizeable = borderStyle_ == bsSizeable;
+    std::uint32_t functions = kMove | (sizeable ? kResize : 0U);
+    std::uint32_t decorations = kBorder | kTitle | (sizeable ? kResizeHandles : 0U);
+    if (borderIcons_ & biSystemMenu) {
+        functions |= kClose;
+        decorations |= kMenu;
+    }
+    if (borderIcons_ & biMinimize) {
+        functions |= kMinimize;
+        decorations |= kMinimizeButton;
+    }
+    if (borderIcons_ & biMaximize) {
+        functions |= kMaximize;
+        decorations |= kMaximizeButton;
+    }
+    // The flags, the functions, the decorations, the input mode (modeless) and the status.
+    const auto hints = std::array{kFunctionsGiven | kDecorationsGiven, functions, decorations,
+                                  std::uint32_t{0}, std::uint32_t{0}};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()), atom,
+                        atom, 32, static_cast<std::uint32_t>(hints.size()), hints.data());
 }
 
 void TForm::setClientWidth(int width) {
