@@ -68,7 +68,7 @@ client_geometry() {
 # Reads "LEFT RIGHT TOP BOTTOM" of the frame the window manager put around a window.
 framed() { xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q =; }
 frame_extents() {
-    wait_for "$window_manager_pid" "$work/${desktop%-*}.log" "window $1 got no frame" framed "$1"
+    wait_for "$window_manager_pid" "$window_manager_log" "window $1 got no frame" framed "$1"
     xprop -id "$1" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}'
 }
 
@@ -142,7 +142,7 @@ program_pid=$!
 pids+=("$program_pid")
 
 window=$(wait_for_window "$caption")
-xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+wait_for_focus "$caption" "when it showed"
 read -r _ _ width height < <(client_geometry "$window")
 read -r x y _ _ < <(frame_geometry "$window")
 [ "$width x $height" = "$(scaled 449) x $(scaled 284)" ] || fail "client area is $width x $height"
@@ -152,29 +152,34 @@ xprop -id "$window" _NET_WM_ALLOWED_ACTIONS | grep -q MAXIMIZE && fail "the wind
 xprop -id "$window" _NET_WM_ALLOWED_ACTIONS | grep -q RESIZE && fail "the window can be resized"
 shoot window
 
+# Each box takes the focus, Enter dismisses it, and the window has the focus back.
+dismiss_box() {
+    wait_for_focus "$title" "when it showed"
+    xdotool key Return
+    wait_until_gone "$title"
+    wait_for_focus "$caption" "back after the box"
+}
+
 # A prime, dismissed with Enter.
 click_check
 expect_box_says "Простое"
 shoot verdict
-xdotool windowactivate --sync "$box" key Return
-wait_until_gone "$title"
+dismiss_box
 
 # The button has the focus again: Enter on the main window runs the check once more.
 printf '9\n' > in.txt
-xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
 xdotool key Return
 box=$(wait_for_window "$title")
+expect_centred
 expect_box_says "Не простое"
-xdotool windowactivate --sync "$box" key Return
-wait_until_gone "$title"
+dismiss_box
 
 # No input file: an error box, and the window can be closed right after it.
 rm in.txt
 click_check
 expect_box_says "File not found."
 shoot error
-xdotool windowactivate --sync "$box" key Return
-wait_until_gone "$title"
+dismiss_box
 
 wmctrl -c "$caption"
 ended() { ! kill -0 "$program_pid" 2>/dev/null; }

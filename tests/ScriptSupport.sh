@@ -204,7 +204,8 @@ start_window_manager() {
         *) fail "no desktop '$desktop'" ;;
     esac
     [ "$desktop" = mutter-wayland ] || { window_manager_pid=$!; pids+=($!); }
-    wait_for "$window_manager_pid" "$work/${desktop%-*}.log" "the window manager did not start" \
+    window_manager_log=$work/${desktop%-*}.log
+    wait_for "$window_manager_pid" "$window_manager_log" "the window manager did not start" \
         window_manager_runs
     local check
     check=$(xprop -root _NET_SUPPORTING_WM_CHECK | sed 's/.*# //')
@@ -238,4 +239,31 @@ wait_for_window() {
 
 wait_until_gone() {
     wait_until not_shown "$1" || fail "window '$1' did not go away"
+}
+
+# Whether the window named exactly $1 has the focus: the window manager names it the active window
+# (_NET_ACTIVE_WINDOW), and the X server's input focus, where keys go, is in it. What it saw goes
+# to $work/focus.txt.
+named() { xdotool "$@" getwindowname 2>/dev/null || echo "none"; }
+has_focus() {
+    local active focus
+    active=$(named getactivewindow)
+    focus=$(named getwindowfocus)
+    echo "active window: '$active'; input focus: '$focus'" >"$work/focus.txt"
+    [ "$active" = "$1" ] && [ "$focus" = "$1" ]
+}
+
+# Waits until the window named exactly $1 has the focus. The tests never ask the window manager to
+# activate a window: such a request, handled late by a busy window manager, would take the focus
+# back from a box that the program shows meanwhile, and the window manager would put the box
+# beside the window instead of where the program asks. So the focus is awaited where the window
+# manager gives it: to a window as it shows, and back to the window when its box goes. When the wait
+# gives up, it shows what it saw last, and the window manager's log where the script started it.
+wait_for_focus() {
+    local show_also=("$work/focus.txt" "${show_also[@]}")
+    case " ${show_also[*]} " in
+        *" ${window_manager_log:-} "*) ;;
+        *) show_also+=(${window_manager_log:+"$window_manager_log"}) ;;
+    esac
+    wait_for "$program_pid" "$work/program.log" "'$1' did not take the focus${2:+ $2}" has_focus "$1"
 }
