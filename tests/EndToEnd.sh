@@ -148,8 +148,10 @@ read -r x y _ _ < <(frame_geometry "$window")
 [ "$width x $height" = "$(scaled 449) x $(scaled 284)" ] || fail "client area is $width x $height"
 [ "$x,$y" = "192,107" ] || fail "window is at $x,$y"
 echo "window frame at $x,$y, client area $width x $height"
-xprop -id "$window" _NET_WM_ALLOWED_ACTIONS | grep -q MAXIMIZE && fail "the window can be maximised"
-xprop -id "$window" _NET_WM_ALLOWED_ACTIONS | grep -q RESIZE && fail "the window can be resized"
+actions=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)
+[[ $actions == *=* ]] || fail "the window manager names no allowed actions: $actions"
+[[ $actions == *MAXIMIZE* ]] && fail "the window can be maximised: $actions"
+[[ $actions == *RESIZE* ]] && fail "the window can be resized: $actions"
 shoot window
 
 # Each box takes the focus, Enter dismisses it, and the window has the focus back.
