@@ -113,12 +113,23 @@ expect_centred() {
 screen_reader=$(realpath "$(dirname "$0")/ScreenReader.py")
 read_box() { "$screen_reader" "$program_pid" "$title" >"$work/box.txt" 2>&1; }
 expect_box_says() {
-    local show_also=("$work/box.txt" "$work/accessibility.log")
+    local show_also=("$work/box.txt" "$session_bus_log")
     wait_for "$program_pid" "$work/program.log" "the box could not be read" read_box
     local said
     said=$(paste -sd '|' "$work/box.txt")
     grep -qxF "$1" "$work/box.txt" || fail "the box says '$said', not '$1'"
     echo "the box says: $said"
+}
+
+# Gives the window the focus as a person does, with a click on it, away from the button: the
+# window manager takes the click's time as that of the focus, so that a box the program shows later
+# is never denied the focus for it. (mutter 48 on X, Debian 13's, loses the first click into a
+# window that it focused as the window showed, when the click comes at once: without this one, the
+# click on the button.)
+click_window() {
+    read -r x y _ _ < <(client_geometry "$window")
+    xdotool mousemove $((x + $(scaled 10))) $((y + $(scaled 10))) click 1
+    wait_for_focus "$caption" "after a click on it"
 }
 
 # Clicks "Считать" in the main window, then expects a box captioned with the title, centred.
@@ -153,6 +164,7 @@ actions=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)
 [[ $actions == *MAXIMIZE* ]] && fail "the window can be maximised: $actions"
 [[ $actions == *RESIZE* ]] && fail "the window can be resized: $actions"
 shoot window
+click_window
 
 # Each box takes the focus, Enter dismisses it, and the window has the focus back.
 dismiss_box() {

@@ -164,9 +164,11 @@ make_runtime_folder() {
 }
 
 # Starts a D-Bus session bus of its own, as a desktop has, for what the script starts after; it
-# listens at $1, and its log, with that of the services it starts, goes to $work/$2.log.
+# listens at $1, and its log, with that of the services it starts, goes to $work/$2.log
+# (session_bus_log).
 start_session_bus() {
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$1"
+    session_bus_log=$work/$2.log
     # dbus-daemon writes its address once it takes clients.
     dbus-daemon --session --nofork --address="$DBUS_SESSION_BUS_ADDRESS" --print-address=3 \
         3>"$work/$2.address" >"$work/$2.log" 2>&1 &
@@ -178,6 +180,8 @@ start_session_bus() {
 # service, and the user's settings and caches in the work folder, which the window managers write.
 start_desktop_session() {
     make_runtime_folder
+    # muffin 6 starts in no session of another type; a Wayland session sets its own.
+    export XDG_SESSION_TYPE=x11
     export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data
     start_session_bus "$XDG_RUNTIME_DIR/bus" session-bus
 }
@@ -239,19 +243,21 @@ start_kwin_session() {
 # for the bus: started on a busy machine while the session bus was still starting the services,
 # either waited on them. So the services are started here, and the wait ends when the registry
 # answers, or when the session bus gives up starting them and says why. The buses and the
-# registry end with the session bus, which ends with the script; what they say goes to
-# $work/accessibility.log.
+# registry end with the session bus, which ends with the script; what they say goes to its log,
+# session_bus_log. In a desktop's session (start_desktop_session) it is that session's bus, as on
+# a desktop, where the window manager may start the accessibility bus too: kwin 6 does, and names
+# it on the X display's root window, where Qt looks first.
 start_accessibility_bus() {
-    start_session_bus "$work/accessibility-session-bus" accessibility
+    [ -n "${session_bus_log:-}" ] || start_session_bus "$work/accessibility-session-bus" accessibility
     # The session bus's own time limit for starting a service ends the wait, not dbus-send's; the
     # address comes indented.
     local address call=(dbus-send --print-reply=literal --reply-timeout=600000)
     address=$("${call[@]}" --session --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress) ||
-        fail_showing "the accessibility bus did not start" "$work/accessibility.log"
+        fail_showing "the accessibility bus did not start" "$session_bus_log"
     read -r address <<<"$address"
     "${call[@]}" --bus="$address" --dest=org.a11y.atspi.Registry /org/a11y/atspi/registry \
         org.freedesktop.DBus.Peer.Ping >/dev/null ||
-        fail_showing "the accessibility registry did not start" "$work/accessibility.log"
+        fail_showing "the accessibility registry did not start" "$session_bus_log"
     export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 }
 
