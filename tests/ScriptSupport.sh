@@ -222,9 +222,9 @@ start_kwin_session() {
     export XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=primecheck-kwin
     mkdir "$work/kwin"
     cp "$(command -v kwin_wayland)" "$work/kwin/" || skip_showing "no kwin_wayland to run"
-    "$(dirname "${BASH_SOURCE[0]}")/XDisplaySockets.py" "$work/kwin.display" "$work/kwin/kwin_wayland" --virtual \
-        --width "${1%x*}" --height "${1#*x}" --socket "$WAYLAND_DISPLAY" --xwayland \
-        --no-lockscreen >"$work/kwin.log" 2>&1 &
+    "$(dirname "${BASH_SOURCE[0]}")/XDisplaySockets.py" "$work/kwin.display" \
+        "$work/kwin/kwin_wayland" --virtual --width "${1%x*}" --height "${1#*x}" \
+        --socket "$WAYLAND_DISPLAY" --xwayland --no-lockscreen >"$work/kwin.log" 2>&1 &
     window_manager_pid=$!
     pids+=($!)
     when_ended=skip_showing wait_for "$window_manager_pid" "$work/kwin.log" \
@@ -248,7 +248,8 @@ start_kwin_session() {
 # a desktop, where the window manager may start the accessibility bus too: kwin 6 does, and names
 # it on the X display's root window, where Qt looks first.
 start_accessibility_bus() {
-    [ -n "${session_bus_log:-}" ] || start_session_bus "$work/accessibility-session-bus" accessibility
+    [ -n "${session_bus_log:-}" ] ||
+        start_session_bus "$work/accessibility-session-bus" accessibility
     # The session bus's own time limit for starting a service ends the wait, not dbus-send's; the
     # address comes indented.
     local address call=(dbus-send --print-reply=literal --reply-timeout=600000)
@@ -265,7 +266,8 @@ start_accessibility_bus() {
 window_manager_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
 # Starts the desktop's window manager on the X display and waits until it manages windows; its
-# log goes to the work folder. In mutter's Wayland session, mutter itself manages them.
+# log goes to the work folder. In mutter's and kwin's Wayland sessions, the compositor itself
+# manages them.
 start_window_manager() {
     local run
     window_manager_log=$work/${desktop%-*}.log
@@ -337,13 +339,15 @@ has_focus() {
 # activate a window: such a request, handled late by a busy window manager, would take the focus
 # back from a box that the program shows meanwhile, and the window manager would put the box
 # beside the window instead of where the program asks. So the focus is awaited where the window
-# manager gives it: to a window as it shows, and back to the window when its box goes. When the wait
-# gives up, it shows what it saw last, and the window manager's log where the script started it.
+# manager gives it: to a window as it shows, to the window after a click on it, as a person gives
+# it, and back to the window when its box goes. When the wait gives up, it shows what it saw last,
+# and the window manager's log where the script started it.
 wait_for_focus() {
     local show_also=("$work/focus.txt" "${show_also[@]}")
     case " ${show_also[*]} " in
         *" ${window_manager_log:-} "*) ;;
         *) show_also+=(${window_manager_log:+"$window_manager_log"}) ;;
     esac
-    wait_for "$program_pid" "$work/program.log" "'$1' did not take the focus${2:+ $2}" has_focus "$1"
+    wait_for "$program_pid" "$work/program.log" "'$1' did not take the focus${2:+ $2}" \
+        has_focus "$1"
 }
