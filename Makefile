@@ -57,10 +57,8 @@ test:
 
 # make test's steps. A step that fails is named in FAILED_STEPS and does not stop the others; tests
 # whose build failed are not run. The .msi's test in build-win32 waits for the packages. The
-# Linux window tests of build and build-sanitize wait for the checks of the packages: on a busy
-# machine mutter now and then places the program's box where it places new windows, beside the
-# main window, instead of where the program asks, and the window test fails; it did so most often
-# beside a package check setting up its root, though not only then (the cause is not yet found).
+# Linux window tests run beside the checks of the packages, however busy the machine: they send
+# the window manager no request that it could handle late (tests/ScriptSupport.sh, wait_for_focus).
 # Of the steps ready when a slot frees up, make starts the first in this order: the Windows tests,
 # much of whose time is Wine waiting under emulation, before the others, and the lint last.
 STEPS := build build-sanitize build-montgomery32 build-arm64 build-armhf win64 win32 lint package
@@ -85,9 +83,9 @@ run-tests = failed=$$(for step in $(2); do grep -x $$step $(FAILED_STEPS); done)
     fi
 tested-packages: made-build made-package
 	@$(call run-tests,build/tests/package,build package)
-tested-build: made-build tested-packages
+tested-build: made-build
 	@$(call run-tests,build,build,-LE package)
-tested-build-sanitize: made-build-sanitize tested-packages
+tested-build-sanitize: made-build-sanitize
 tested-build-montgomery32: made-build-montgomery32
 tested-build-arm64: made-build-arm64
 tested-build-armhf: made-build-armhf

@@ -68,7 +68,7 @@ client_geometry() {
 # Reads "LEFT RIGHT TOP BOTTOM" of the frame the window manager put around a window.
 framed() { xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q =; }
 frame_extents() {
-    wait_for "$window_manager_pid" "$work/${desktop%-*}.log" "window $1 got no frame" framed "$1"
+    wait_for "$window_manager_pid" "$window_manager_log" "window $1 got no frame" framed "$1"
     xprop -id "$1" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}'
 }
 
@@ -113,12 +113,23 @@ expect_centred() {
 screen_reader=$(realpath "$(dirname "$0")/ScreenReader.py")
 read_box() { "$screen_reader" "$program_pid" "$title" >"$work/box.txt" 2>&1; }
 expect_box_says() {
-    local show_also=("$work/box.txt" "$work/accessibility.log")
+    local show_also=("$work/box.txt" "$session_bus_log")
     wait_for "$program_pid" "$work/program.log" "the box could not be read" read_box
     local said
     said=$(paste -sd '|' "$work/box.txt")
     grep -qxF "$1" "$work/box.txt" || fail "the box says '$said', not '$1'"
     echo "the box says: $said"
+}
+
+# Gives the window the focus as a person does, with a click on it, away from the button: the
+# window manager takes the click's time as that of the focus, so that a box the program shows later
+# is never denied the focus for it. (mutter 48 on X, Debian 13's, loses the first click into a
+# window that it focused as the window showed, when the click comes at once: without this one, the
+# click on the button.)
+click_window() {
+    read -r x y _ _ < <(client_geometry "$window")
+    xdotool mousemove $((x + $(scaled 10))) $((y + $(scaled 10))) click 1
+    wait_for_focus "$caption" "after a click on it"
 }
 
 # Clicks "Считать" in the main window, then expects a box captioned with the title, centred.
@@ -142,39 +153,47 @@ program_pid=$!
 pids+=("$program_pid")
 
 window=$(wait_for_window "$caption")
-xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+wait_for_focus "$caption" "when it showed"
 read -r _ _ width height < <(client_geometry "$window")
 read -r x y _ _ < <(frame_geometry "$window")
 [ "$width x $height" = "$(scaled 449) x $(scaled 284)" ] || fail "client area is $width x $height"
 [ "$x,$y" = "192,107" ] || fail "window is at $x,$y"
 echo "window frame at $x,$y, client area $width x $height"
-xprop -id "$window" _NET_WM_ALLOWED_ACTIONS | grep -q MAXIMIZE && fail "the window can be maximised"
-xprop -id "$window" _NET_WM_ALLOWED_ACTIONS | grep -q RESIZE && fail "the window can be resized"
+actions=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)
+[[ $actions == *=* ]] || fail "the window manager names no allowed actions: $actions"
+[[ $actions == *MAXIMIZE* ]] && fail "the window can be maximised: $actions"
+[[ $actions == *RESIZE* ]] && fail "the window can be resized: $actions"
 shoot window
+click_window
+
+# Each box takes the focus, Enter dismisses it, and the window has the focus back.
+dismiss_box() {
+    wait_for_focus "$title" "when it showed"
+    xdotool key Return
+    wait_until_gone "$title"
+    wait_for_focus "$caption" "back after the box"
+}
 
 # A prime, dismissed with Enter.
 click_check
 expect_box_says "Простое"
 shoot verdict
-xdotool windowactivate --sync "$box" key Return
-wait_until_gone "$title"
+dismiss_box
 
 # The button has the focus again: Enter on the main window runs the check once more.
 printf '9\n' > in.txt
-xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
 xdotool key Return
 box=$(wait_for_window "$title")
+expect_centred
 expect_box_says "Не простое"
-xdotool windowactivate --sync "$box" key Return
-wait_until_gone "$title"
+dismiss_box
 
 # No input file: an error box, and the window can be closed right after it.
 rm in.txt
 click_check
 expect_box_says "File not found."
 shoot error
-xdotool windowactivate --sync "$box" key Return
-wait_until_gone "$title"
+dismiss_box
 
 wmctrl -c "$caption"
 ended() { ! kill -0 "$program_pid" 2>/dev/null; }

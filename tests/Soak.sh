@@ -22,10 +22,8 @@ source "$(dirname "$0")/ScriptSupport.sh"
 
 # Keys go to the focused window, so each key waits until the window that should take it has the
 # focus: a key pressed while the box is still coming or going would be lost.
-active_is() { [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "$1" ]; }
 press_enter_in() {
-    wait_for "$program_pid" "$work/program.log" "'$1' did not take the focus (click $click)" \
-        active_is "$1"
+    wait_for_focus "$1" "(click $click)"
     xdotool key Return
 }
 
@@ -37,7 +35,6 @@ cd "$work"
 program_pid=$!
 pids+=("$program_pid")
 wait_for "$program_pid" "$work/program.log" "the window did not appear" shown "$caption"
-xdotool windowactivate --sync "$(xdotool search --onlyvisible --name "^$caption\$" | head -1)"
 
 start=$SECONDS
 for ((click = 1; click <= clicks; click++)); do
@@ -54,8 +51,7 @@ for ((click = 1; click <= clicks; click++)); do
         descriptors_after_warm_up=$(descriptors)
     fi
 done
-wait_for "$program_pid" "$work/program.log" "the window did not take the focus back" \
-    active_is "$caption"
+wait_for_focus "$caption" "back at the end"
 resident=$(resident_kib)
 open=$(descriptors)
 growth=$((resident - resident_after_warm_up))
