@@ -17,8 +17,8 @@ configure-windows = $(CONFIGURE) -B $(ROOT)/build-win$(1) \
 FUZZ_SECONDS ?= 60
 
 .PHONY: run program test build build-sanitize build-montgomery32 build-arm64 build-armhf windows \
-    win32 win64 \
-    package release verify-release bench format pseudoprimes screenshots fuzz lint configure-sanitize
+    win32 win64 package release verify-release bench format pseudoprimes screenshots fuzz lint \
+    configure-sanitize
 
 run: program
 	$(ROOT)/build/primecheck
@@ -34,8 +34,8 @@ program:
 # executes 32-bit code, elsewhere under qemu-i386 (label emulated); the core's arm64 and armhf
 # tests (build-arm64, build-armhf) under qemu-aarch64 and qemu-arm, likewise labelled. The Windows
 # soak test names the counts the system does not keep (under Wine, the GDI and USER objects and the
-# handles) and passes or fails on the rest. The soak tests carry the label soak; build-sanitize runs the reader's
-# fuzzer for 30 seconds.
+# handles) and passes or fails on the rest. The soak tests carry the label soak; build-sanitize runs
+# the reader's fuzzer for 30 seconds.
 # The steps run two at a time (make -j 2), each step's output shown whole when it ends. Much of the
 # packages' time is downloads, and apt and dpkg in their roots, which leave a core free: so the
 # packages are built while apt installs the rest here, and then checked (the tests in

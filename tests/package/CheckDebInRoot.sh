@@ -8,10 +8,11 @@
 #   CheckDebInRoot.sh DEB DSC BASE
 # A package for another architecture (arm64, armhf), which this machine runs only under qemu's
 # user-mode emulator QEMU, is checked in a root that has its architecture added and the tests'
-# dependencies installed: neither autopkgtest, which installs the package for the machine's own architecture,
-# nor piuparts, whose root would need a binfmt handler, can take it. So apt installs it here,
-# pulling in no build package; its test (debian/tests/menu-entry) runs the program under QEMU;
-# and apt purges it with what it pulled in, leaving the root's files and packages as they were.
+# dependencies installed: neither autopkgtest, which installs the package for the machine's own
+# architecture, nor piuparts, whose root would need a binfmt handler, can take it. So apt installs
+# it here, pulling in no build package; its test (debian/tests/menu-entry) runs the program under
+# QEMU; and apt purges it with what it pulled in, leaving the root's files and packages as they
+# were.
 #   CheckDebInRoot.sh DEB DSC --emulator QEMU
 set -eu
 deb=$1
