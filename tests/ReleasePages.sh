@@ -73,7 +73,7 @@ refusal_cases=(
     "rm primecheck-archive-keyring.pgp|the keyring primecheck-archive-keyring.pgp"
     "rm primecheck-$version.tar.xz.asc|primecheck-$version.tar.xz.asc"
     "rm scoop/primecheck.json|scoop/primecheck.json"
-    "rm $winget/Primecheck.Primecheck.locale.ru-RU.yaml $winget/Primecheck.Primecheck.yaml|the winget manifest Primecheck.Primecheck.yaml"
+    "rm $winget/Primecheck.Primecheck.yaml|the winget manifest Primecheck.Primecheck.yaml"
     "sed -i s/bookworm/buster/ primecheck.sources|naming suites of the repository"
     "rm primecheck_$version~deb12_amd64.buildinfo|primecheck_$version~deb12_amd64.buildinfo"
 )
