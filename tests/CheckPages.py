@@ -6,8 +6,9 @@ another host than BASE_URL's or one that fails, a file of the release that the p
 (every file that SHA256SUMS lists, with SHA256SUMS and its signature, but the pages and what they
 load; the repository's files by a link to its folder, debian/), and a page that does not link the
 other. A full-page screenshot of each page at each width is kept in SCREENSHOT_DIR.
-    CheckPages.py [--certificate PEM] BASE_URL SCREENSHOT_DIR
---certificate trusts the server's certificate PEM (one of a throwaway CA, say), by its key.
+    CheckPages.py [--certificate PEM]... BASE_URL SCREENSHOT_DIR
+--certificate trusts, by its key, an https server's certificate in file PEM, or one of the chain
+it sends (of a throwaway CA, say), so that no CA need be added to the system or to Chromium.
 """
 
 import argparse
@@ -43,7 +44,7 @@ def spki_hash(certificate):
     return base64.b64encode(digest).decode()
 
 
-def start_chromium(profile, log, certificate):
+def start_chromium(profile, log, certificates):
     chromium, driver = shutil.which('chromium'), shutil.which('chromedriver')
     if not chromium or not driver:
         sys.exit('CheckPages: no chromium or chromedriver on the PATH '
@@ -57,8 +58,9 @@ def start_chromium(profile, log, certificate):
     # Chromium's sandbox refuses to run as root; as anyone else it stays on.
     if os.geteuid() == 0:
         options.add_argument('--no-sandbox')
-    if certificate:
-        options.add_argument(f'--ignore-certificate-errors-spki-list={spki_hash(certificate)}')
+    if certificates:
+        hashes = ','.join(spki_hash(certificate) for certificate in certificates)
+        options.add_argument(f'--ignore-certificate-errors-spki-list={hashes}')
     options.set_capability('goog:loggingPrefs', {'performance': 'ALL'})
     try:
         browser = webdriver.Chrome(service=Service(driver, service_args=[f'--log-path={log}']),
@@ -103,6 +105,9 @@ def release_files(browser, base):
         'const done = arguments[arguments.length - 1];'
         'fetch(arguments[0]).then(r => r.text().then(t => done([r.status, t])),'
         ' e => done([0, String(e)]));', base + 'SHA256SUMS')
+    if answer[0] == 0:
+        sys.exit(f'CheckPages: {base}SHA256SUMS could not be fetched ({answer[1][:200]}); over '
+                 'https, is the server\'s certificate given with --certificate?')
     if answer[0] != 200:
         sys.exit(f'CheckPages: {base}SHA256SUMS answered {answer[0]}: {answer[1][:200]}')
     files = ['SHA256SUMS', 'SHA256SUMS.asc']
@@ -175,7 +180,8 @@ def check_page(browser, base, page, width, screenshots):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.strip().splitlines()[0])
-    parser.add_argument('--certificate', help="the server's certificate, to trust by its key")
+    parser.add_argument('--certificate', action='append', default=[],
+                        help="a certificate of the server's chain, to trust by its key")
     parser.add_argument('base_url')
     parser.add_argument('screenshot_dir')
     arguments = parser.parse_args()
