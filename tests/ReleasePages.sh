@@ -131,11 +131,11 @@ python3 -u -m http.server --bind 127.0.0.1 --directory "$work/site" 0 \
 pids+=($!)
 served() {
     port=$(sed -n 's|.*http://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' "$work/server.log")
-    [ -n "$port" ] && curl -fsS -o /dev/null "http://127.0.0.1:$port/release/index.html"
+    [ -n "$port" ] && python3 -c 'import sys, urllib.request; urllib.request.urlopen(sys.argv[1])' \
+        "http://127.0.0.1:$port/release/index.html" 2> /dev/null
 }
 wait_until served || fail_showing "the web server did not answer" "$work/server.log"
 
-[ -z "${KEEP_SITE:-}" ] || cp -a "$work/site" "$KEEP_SITE"
 rm -rf "$screenshots"
 "$root/tests/CheckPages.py" "http://127.0.0.1:$port/release/" "$screenshots" ||
     fail "the release's pages fail in Chromium"
