@@ -1,9 +1,10 @@
 #!/bin/bash
 # The release's pages, written by tools/make-pages for a release of this version made of stand-in
 # files with the real names, signed with a throwaway key: make-pages refuses a release that lacks
-# what the pages need; tidy finds no error in either page; and, served on 127.0.0.1, both pass
-# tests/CheckPages.py in Chromium, which keeps its screenshots in SCREENSHOT_DIR. A copy of the
-# pages broken on purpose shows that each of its checks fails, naming what it found.
+# what the pages need, and writes the same pages again for the finished release; tidy finds no
+# error in either page; and, served on 127.0.0.1, both pass tests/CheckPages.py in Chromium, which
+# keeps its screenshots in SCREENSHOT_DIR. A copy of the pages broken on purpose shows that each
+# of its checks fails, naming what it found.
 #   ReleasePages.sh SOURCE_DIR VERSION SCREENSHOT_DIR
 set -eu
 # shellcheck source=tests/ScriptSupport.sh
@@ -100,6 +101,16 @@ fi
     > "$work/SHA256SUMS"
 mv "$work/SHA256SUMS" "$release/"
 gpg --batch --armor --detach-sign "$release/SHA256SUMS"
+# Written again for the finished release, the pages are the same bytes, as a check of the release
+# against its folder may want.
+mkdir "$work/first"
+cp "$release/index.html" "$work/first/ru.html"
+cp "$release/en/index.html" "$work/first/en.html"
+"$root/tools/make-pages" "$release" "$public_url" > /dev/null
+for page in ru:index.html en:en/index.html; do
+    cmp "$work/first/${page%%:*}.html" "$release/${page#*:}" ||
+        fail "make-pages wrote another ${page#*:} for the finished release"
+done
 
 for page in index.html en/index.html; do
     grep -qF "$(sed 's/..../& /g; s/ $//' <<< "$fingerprint")" "$release/$page" ||
