@@ -31,7 +31,7 @@ def expected_texts(source, version):
         if line.startswith("Copyright "))
     holder = re.sub(r"^Copyright \(c\) [-0-9, ]+ ", "", copyright_line)
     wxs = ElementTree.parse(source / "ui" / "primecheck.wxs").getroot()
-    # Windows shows the package's manufacturer and the program's company side by side.
+    # Settings → Apps shows the package's manufacturer as the publisher: the program's company.
     manufacturers = {element.get("Manufacturer") for element in wxs.iter()
                      if element.get("Manufacturer")}
     if manufacturers != {holder}:
