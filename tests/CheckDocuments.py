@@ -173,7 +173,7 @@ def tested_window_managers(root):
     return wayland
 
 
-def check_desktops(root, path, text, tested):
+def check_desktops(path, text, tested):
     faults = []
     for table in Tables(text).tables:
         headers = table[0]
@@ -237,7 +237,9 @@ def check_make_targets(path, text, targets):
     faults = []
     seen = set()
     for code in Code(text).code:
-        for target in re.findall(r'(?:^|[;&|(]\s*|sudo\s+)make\s+([a-z][\w-]*)\b(?!=)', code, re.M):
+        # make as a command: first on its line, after a separator, or after sudo.
+        command = r'(?:^|[;&|(]\s*|sudo\s+)make\s+([a-z][\w-]*)\b(?!=)'
+        for target in re.findall(command, code, re.M):
             if target not in targets and target not in seen:
                 seen.add(target)
                 faults.append(f'{path}:{line_of(text, "make " + target)}: make {target}: no '
@@ -246,9 +248,13 @@ def check_make_targets(path, text, targets):
 
 
 def install_groups(root):
+    """The groups of tools/install-deps: the patterns of its case over each group named."""
     script = read(root, 'tools/install-deps')
+    cases = re.search(r'case "\$group" in\n(.*?)\n\s*esac', script, re.S)
+    if not cases:
+        sys.exit(f'{root}: no case over the groups in tools/install-deps')
     groups = set()
-    for pattern in re.findall(r'^\s*([\w|-]+)\)', script, re.M):
+    for pattern in re.findall(r'^\s*([\w|-]+)\)', cases.group(1), re.M):
         groups |= set(pattern.split('|'))
     return groups
 
@@ -283,7 +289,7 @@ def main():
                             if path.endswith('.md'))
     for path in markdown_files:
         text = read(root, path)
-        faults += check_desktops(root, path, text, tested)
+        faults += check_desktops(path, text, tested)
         faults += check_make_targets(path, text, targets)
     faults += check_install_groups(root, install_groups(root))
     for fault in faults:
