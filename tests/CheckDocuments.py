@@ -2,10 +2,11 @@
 """Checks that the documents of the tree ROOT say what its code does. Prints each statement that
 differs, as FILE:LINE: WHAT DIFFERS, and fails when there is one:
 
-- the table of answers of each README and the verdicts and diagnostics of each manual page name
-  every verdict and message the program shows, and no other: the verdicts of
-  check/CheckCommand.h, the messages of check/InOutError.cpp, each with the full stop that the
-  error box appends (ui/ShellText.cpp), and "I/O error N.";
+- the table of answers of each README, the verdicts and diagnostics of each manual page, and the
+  answers and errors of the Windows zip's README.txt in each language name every verdict and
+  message the program shows, and no other: the verdicts of check/CheckCommand.h, the messages of
+  check/InOutError.cpp, each with the full stop that the error box appends (ui/ShellText.cpp),
+  and "I/O error N." (README.txt, for Windows, leaves out those of Linux alone);
 - every table of the tested desktops (its column "Window manager") names the window managers the
   end-to-end tests run under (tests/CMakeLists.txt, and tests/ScriptSupport.sh's default), and
   says Wayland in the row of each tested in a Wayland session and only there;
@@ -29,6 +30,12 @@ MANUAL_PAGES = ['docs/primecheck.1.in', 'docs/primecheck.ru.1.in']
 ANSWER_HEADERS = {'The answer', 'Ответ'}
 # The sections of a manual page that hold the verdicts and the messages.
 ANSWER_SECTIONS = {'VERDICTS', 'DIAGNOSTICS', 'ОТВЕТЫ', 'ДИАГНОСТИКА'}
+WINDOWS_README = 'docs/windows/README.txt'
+# The sections of README.txt that list the answers and the errors, by their language.
+WINDOWS_ANSWER_SECTIONS = {'Ответы': 'ru', 'Ошибки': 'ru', 'The answers': 'en', 'Errors': 'en'}
+# ENOSPC's message: Windows reports a full disk with a code of its own (ERROR_DISK_FULL, 112),
+# which shows as "I/O error 112.".
+LINUX_ONLY = {'Disk full.'}
 WINDOW_MANAGER_HEADERS = {'Window manager', 'Оконный менеджер'}
 GROUPS_DOCUMENT = 'docs/contributors.md'
 # An error whose message is the system's code: the documents write the code as N.
@@ -108,12 +115,13 @@ def answer_of(cell):
     return cell.split(' — ')[0].strip()
 
 
-def compare_answers(path, named, answers, where):
-    """Faults for what the document at PATH names (answer: line) against ANSWERS."""
+def compare_answers(path, named, answers, where, required=None):
+    """Faults for what the document at PATH names (answer: line) against ANSWERS, of which it must
+    name those REQUIRED (all unless given); a missing one is named at line WHERE."""
     faults = [f'{path}:{line}: "{answer}" is no answer of the program'
               for answer, line in named.items() if answer not in answers]
     faults += [f'{path}:{where}: "{answer}" is missing'
-               for answer in sorted(answers - named.keys())]
+               for answer in sorted((answers if required is None else required) - named.keys())]
     return faults
 
 
@@ -155,6 +163,33 @@ def check_manual_page(root, path, answers):
     if first is None:
         return [f'{path}:1: no section of verdicts or diagnostics']
     return compare_answers(path, named, answers, first)
+
+
+def check_windows_readme(root, answers):
+    """The answers and errors that README.txt lists in each language: each line that begins with
+    one and then, after two spaces or more, a dash (or a translation in brackets and a dash)."""
+    lines = read(root, WINDOWS_README).splitlines()
+    named = {}
+    first = {}
+    language = None
+    for number, line in enumerate(lines, start=1):
+        if number < len(lines) and re.fullmatch(r'-{3,}', lines[number]):
+            language = WINDOWS_ANSWER_SECTIONS.get(line)
+            if language:
+                first.setdefault(language, number)
+                named.setdefault(language, {})
+            continue
+        listed = re.match(r'(\S.*?)\s{2,}(?:\([^)]*\)\s*)?—', line)
+        if language and listed:
+            named[language].setdefault(listed.group(1), number)
+    faults = []
+    for language in sorted(set(WINDOWS_ANSWER_SECTIONS.values())):
+        if language not in named:
+            faults.append(f'{WINDOWS_README}:1: no answers or errors in {language}')
+            continue
+        faults += compare_answers(WINDOWS_README, named[language], answers, first[language],
+                                  answers - LINUX_ONLY)
+    return faults
 
 
 def tested_window_managers(root):
@@ -285,6 +320,7 @@ def main():
         faults += check_readme(root, path, answers)
     for path in MANUAL_PAGES:
         faults += check_manual_page(root, path, answers)
+    faults += check_windows_readme(root, answers)
     markdown_files = sorted(path for path in CheckMarkdownLinks.tree_files(root)
                             if path.endswith('.md'))
     for path in markdown_files:

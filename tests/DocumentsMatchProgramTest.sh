@@ -1,7 +1,8 @@
 #!/bin/bash
 # Shows that CheckDocuments.py catches what it must, on a small tree of its own whose documents
 # drift from its code in each way the check knows: an answer missing, misspelt or the program's no
-# longer, in a README and in a manual page; a window manager missing from a table of desktops,
+# longer, in a README, a manual page and the Windows README.txt, which may leave out what Linux
+# alone shows but not what Windows shows too; a window manager missing from a table of desktops,
 # one never tested, and a Wayland session not said; a make target that is gone; an install group
 # missing and one that is none. It must name each, and only those, by file and line.
 #   DocumentsMatchProgramTest.sh CHECKER
@@ -11,7 +12,7 @@ source "$(dirname "$0")/ScriptSupport.sh"
 checker=$1
 
 tree=$work/tree
-mkdir -p "$tree/check" "$tree/tests" "$tree/tools" "$tree/docs"
+mkdir -p "$tree/check" "$tree/tests" "$tree/tools" "$tree/docs/windows"
 cat > "$tree/check/CheckCommand.h" <<'CODE'
 inline constexpr std::string_view kVerdictPrime = "Yes";
 inline constexpr std::string_view kVerdictNotPrime = "No";
@@ -122,6 +123,28 @@ cat > "$tree/docs/primecheck.ru.1.in" <<'ROFF'
 .BI "I/O error " N .
 системная
 ROFF
+cat > "$tree/docs/windows/README.txt" <<'TEXT'
+Ответы
+------
+Yes          — простое.
+No           (не простое) — любое другое.
+
+Ошибки
+------
+File not found.   — нет in.txt.
+I/O error N.      — другая ошибка
+                    с кодом N.
+После ошибки окно остаётся открытым.
+
+The answers
+-----------
+Yes          (prime) — the number is prime.
+
+Errors
+------
+File not found.   — there is no in.txt.
+Disk ful.         — the disk is full.
+TEXT
 cat > "$tree/docs/contributors.md" <<'MARKDOWN'
 # Contributors
 
@@ -143,6 +166,9 @@ README.md:3: "Disk full." is missing
 README.md:3: "I/O error N." is missing
 README.ru.md:10: "Invalid filename." is no answer of the program
 docs/primecheck.1.in:1: "Disk full." is missing
+docs/windows/README.txt:20: "Disk ful." is no answer of the program
+docs/windows/README.txt:13: "I/O error N." is missing
+docs/windows/README.txt:13: "No" is missing
 README.md:13: make lint: no such target in the Makefile
 README.ru.md:15: xfwm4 is tested on X alone, but its row says Wayland
 README.ru.md:17: fluxbox is not a window manager of the tests
