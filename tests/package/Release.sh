@@ -163,7 +163,7 @@ faults=(
     "$winget.yaml" "s/^PackageIdentifier: .*/&x/" "PackageIdentifier differs"
     "$winget.installer.yaml" "/ProductCode/y/0123456789ABCDEF/123456789ABCDEF0/" "ProductCode is"
     "$winget.installer.yaml" 's/DisplayVersion: .*/DisplayVersion: "1.0"/' "DisplayVersion is 1.0,"
-    "$winget.installer.yaml" "s/Scope: user/Scope: everyone/" "schema.json refuses"
+    "$winget.installer.yaml" "s/Scope: user/Scope: everyone/" ".json refuses Installers/0/Scope"
     primecheck.sources "s/^Suites: .*/Suites: sid/" "primecheck.sources: holds"
 )
 mkdir "$work/faulty"
