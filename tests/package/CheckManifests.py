@@ -3,8 +3,8 @@
 Scoop's and the apt source (tools/release-manifests writes them), for version VERSION, validated
 against the schemas in SCHEMAS (winget/, scoop/), and what the schemas cannot say: the same
 identifier and version in every file of winget's, its folder and file names, the sums against the
-release's zip and .msi, the .msi's codes and names, the zip's program at its root, every address
-https and under PUBLIC_URL. Each fault is printed, naming the file and what it found, and then the
+release's zip and .msi, the .msi's codes and names and its entry in Settings → Apps in the user's
+hive, the zip's program at its root, every address https and under PUBLIC_URL. Each fault is printed, naming the file and what it found, and then the
 check fails. With --addresses FILE, it writes there every address that the manifests name.
     CheckManifests.py RELEASE PUBLIC_URL VERSION SCHEMAS [--addresses FILE]
 """
@@ -33,11 +33,37 @@ def sha256(path):
     return hashlib.sha256(path.read_bytes()).hexdigest()
 
 
+def msi_table(msi, table):
+    """The rows of a table of the .msi, as lists of its columns."""
+    text = subprocess.run(["msiinfo", "export", str(msi), table], check=True,
+                          capture_output=True, text=True).stdout
+    return [line.rstrip("\r").split("\t") for line in text.splitlines()[3:]]
+
+
 def msi_properties(msi):
-    table = subprocess.run(["msiinfo", "export", str(msi), "Property"], check=True,
-                           capture_output=True, text=True).stdout
-    rows = (line.rstrip("\r").split("\t", 1) for line in table.splitlines()[3:])
-    return {row[0]: row[1] for row in rows if len(row) == 2}
+    return {row[0]: row[1] for row in msi_table(msi, "Property") if len(row) == 2}
+
+
+def check_apps_entry(msi, properties):
+    """winget takes the scope from the hive of the entry that Settings → Apps lists. Windows
+    Installer writes its own into the machine's even for a package for the user alone: the
+    package marks that one a system component, which neither lists, and writes its own into the
+    user's, with the names and the version that the manifest gives."""
+    if properties.get("ALLUSERS"):
+        fault(msi.name, f"sets ALLUSERS {properties['ALLUSERS']}: not for the user alone")
+    if properties.get("ARPSYSTEMCOMPONENT") != "1":
+        fault(msi.name, "does not mark Windows Installer's entry in the machine's hive as a "
+                        "system component (ARPSYSTEMCOMPONENT)")
+    key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\[ProductCode]"
+    # The Registry table's columns: Registry, Root (1: HKEY_CURRENT_USER), Key, Name, Value.
+    entry = {row[3]: row[4] for row in msi_table(msi, "Registry")
+             if len(row) > 4 and row[1] == "1" and row[2] == key}
+    expected = {"DisplayName": "[ProductName]", "DisplayVersion": "[ProductVersion]",
+                "Publisher": "[Manufacturer]"}
+    found = {name: entry.get(name) for name in expected}
+    if found != expected:
+        fault(msi.name, f"its entry in the user's hive, HKCU\\{key}, holds {found}, not "
+                        f"{expected}")
 
 
 def addresses(value):
@@ -230,10 +256,7 @@ def main():
     zip_path = release / f"primecheck-{version}-win32.zip"
     msi_path = release / f"primecheck-{version}-win32.msi"
     properties = msi_properties(msi_path)
-    # Scope: user holds where Windows Installer registers the Apps entry in the user's hive: a
-    # package without ALLUSERS, installed for the user alone.
-    if properties.get("ALLUSERS"):
-        fault(msi_path.name, f"sets ALLUSERS {properties['ALLUSERS']}: not for the user alone")
+    check_apps_entry(msi_path, properties)
     with zipfile.ZipFile(zip_path) as archive:
         for file in ("primecheck.exe", "in.txt"):
             if file not in archive.namelist():
