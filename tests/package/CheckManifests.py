@@ -4,8 +4,9 @@ Scoop's and the apt source (tools/release-manifests writes them), for version VE
 against the schemas in SCHEMAS (winget/, scoop/), and what the schemas cannot say: the same
 identifier and version in every file of winget's, its folder and file names, the sums against the
 release's zip and .msi, the .msi's codes and names and its entry in Settings → Apps in the user's
-hive, the zip's program at its root, every address https and under PUBLIC_URL. Each fault is printed, naming the file and what it found, and then the
-check fails. With --addresses FILE, it writes there every address that the manifests name.
+hive, the zip's program at its root, every address https and under PUBLIC_URL. Each fault is
+printed, naming the file and what it found, and then the check fails. With --addresses FILE, it
+writes there every address that the manifests name.
     CheckManifests.py RELEASE PUBLIC_URL VERSION SCHEMAS [--addresses FILE]
 """
 import argparse
