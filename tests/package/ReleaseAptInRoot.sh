@@ -49,14 +49,15 @@ SOURCES
 installed() { dpkg-query -W -f '${Version}' primecheck 2>/dev/null || true; }
 
 apt-get update > "$logs/update.log" 2>&1 || { cat "$logs/update.log"; exit 1; }
-grep -q -F "${url}debian $codename InRelease" "$logs/update.log" ||
-    { cat "$logs/update.log"; echo "apt: apt update did not fetch ${url}debian"; exit 1; }
+apt-cache madison primecheck > "$logs/madison.log"
+grep -q -F "| $version | ${url}debian $codename/main " "$logs/madison.log" ||
+    { cat "$logs/update.log" "$logs/madison.log"; echo "apt: no $version at ${url}debian"; exit 1; }
 apt-get install -y -q --no-install-recommends primecheck > "$logs/install.log" 2>&1 ||
     { cat "$logs/install.log"; exit 1; }
+# The package downloaded stays out of the cache of the packages that the roots share.
+rm -f /var/cache/apt/archives/primecheck_*.deb
 [ "$(installed)" = "$version" ] ||
     { echo "apt: installed primecheck '$(installed)', not $version"; exit 1; }
-grep -q -F "${url}debian $codename/main" "$logs/install.log" ||
-    { cat "$logs/install.log"; echo "apt: primecheck did not come from ${url}debian"; exit 1; }
 echo "apt: installed primecheck $version over https from ${url}debian on $codename, with the" \
     "release's primecheck.sources and keyring"
 
