@@ -188,7 +188,7 @@ echo "and it fails on each of $((${#faults[@]} / 3)) faults put in, naming it"
 while read -r address; do
     path=${address#"$url"}
     curl -sS -f -L --cacert "$web_ca" -o "$work/fetched" "$address" 2> "$work/curl.log" ||
-        fail "$address: $(cat "$work/curl.log")"
+        fail_showing "$address: $(cat "$work/curl.log")" "$work/server/error.log"
     if [ -d "$release/$path" ]; then
         index=$release/${path:+$path/}index.html
         [ ! -f "$index" ] || cmp -s "$work/fetched" "$index" || fail "$address is not $index"
@@ -272,7 +272,8 @@ for job in "${pids[@]}"; do
         failed="$failed $codename"
     fi
 done
-[ -z "$failed" ] || fail "the signed repository in a root of$failed"
+[ -z "$failed" ] ||
+    fail_showing "the signed repository in a root of$failed" "$work/server/error.log"
 echo "the roots checked the repository, and verify-release the release, in $((SECONDS - begun)) s"
 [ "$verified" -eq 0 ] ||
     { cat "$work/verify-release.log"; fail "make verify-release fails on the release"; }
