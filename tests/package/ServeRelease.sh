@@ -53,6 +53,9 @@ mkdir "$state/temp"
         extendedKeyUsage=serverAuth subjectAltName=IP:127.0.0.1,DNS:localhost > server.ext
     openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 \
         -extfile server.ext -out server.pem
+    # The server sends the CA's certificate after its own, as servers send their chain: a client
+    # that trusts the CA by its key alone (Chromium's list of keys) finds it there.
+    cat server.pem ca.pem > chain.pem
     rm ca.key
 ) > "$state/keys.log" 2>&1 || { cat "$state/keys.log" >&2; fail "making the certificates"; }
 
@@ -89,7 +92,7 @@ http {
     server {
         listen 127.0.0.1:$port ssl;
         server_name 127.0.0.1;
-        ssl_certificate $state/server.pem;
+        ssl_certificate $state/chain.pem;
         ssl_certificate_key $state/server.key;
         location /primecheck/ {
             alias $folder/;
