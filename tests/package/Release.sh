@@ -145,7 +145,7 @@ echo "$(basename "$tarball") is git archive's tar of HEAD ($(tar -tf "$work/sour
     "entries), and gpgv accepts its signature"
 
 # The manifests, and a copy of them with a fault put in, for each fault of a table: the file,
-# the change (sed's), and what the check must say.
+# the change (sed's, or mv: and the path it is moved to), and what the check must say.
 check_manifests() {
     "$(dirname "$0")/CheckManifests.py" "$1" "$url" "$version" "$(dirname "$0")/schemas" \
         --codename "$(awk 'NR == 1 { print $2 }' "$root/tools/releases")" "${@:2}"
@@ -165,6 +165,17 @@ faults=(
     "$winget.installer.yaml" 's/DisplayVersion: .*/DisplayVersion: "1.0"/' "DisplayVersion is 1.0,"
     "$winget.installer.yaml" "s/Scope: user/Scope: everyone/" ".json refuses Installers/0/Scope"
     primecheck.sources "s/^Suites: .*/Suites: sid/" "primecheck.sources: holds"
+    "$winget.yaml" "1s/1\.12\.0/1.10.0/" "begins '# yaml-language-server"
+    "$winget.locale.en-US.yaml" "s/^PackageLocale: .*/PackageLocale: en-GB/" "PackageLocale en-GB"
+    "$winget.locale.ru-RU.yaml" 's/^ShortDescription: .*/ShortDescription: "Tells"/'
+    "in another language"
+    "$winget.installer.yaml" "s/RelativeFilePath: .*/RelativeFilePath: bin\\\\primecheck.exe/"
+    "NestedInstallerFiles is"
+    scoop/primecheck.json "s/Простое или нет число/primecheck/" "shortcuts is"
+    scoop/primecheck.json 's/"persist": "in.txt"/"persist": "README.txt"/' "persist is False"
+    "$winget.locale.ru-RU.yaml" "mv:$winget.locale.ru.yaml"
+    "no primecheck.primecheck.locale.ru-RU.yaml"
+    "${winget%/*}" "mv:${winget%/*/*}/1.0.1" "not in ${winget%/*}"
 )
 mkdir "$work/faulty"
 for ((i = 0; i < ${#faults[@]}; i += 3)); do
@@ -174,8 +185,13 @@ for ((i = 0; i < ${#faults[@]}; i += 3)); do
     rm -rf "${work:?}/faulty/"*
     cp -a "$release/winget" "$release/scoop" "$release/primecheck.sources" "$work/faulty/"
     ln -s "$zip" "$msi" "$work/faulty/"
-    sed -i "$change" "$work/faulty/$file"
-    ! cmp -s "$release/$file" "$work/faulty/$file" || fail "the change '$change' changed nothing"
+    if [ "${change#mv:}" != "$change" ]; then
+        mv "$work/faulty/$file" "$work/faulty/${change#mv:}"
+    else
+        sed -i "$change" "$work/faulty/$file"
+        ! cmp -s "$release/$file" "$work/faulty/$file" ||
+            fail "the change '$change' changed nothing"
+    fi
     if check_manifests "$work/faulty" > "$work/faulty.log"; then
         fail "the manifests pass with $file changed by '$change'"
     fi
