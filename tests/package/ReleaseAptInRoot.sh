@@ -33,6 +33,7 @@ fetch primecheck-archive-keyring.pgp
 fetch primecheck.sources
 mkdir -p /etc/apt/keyrings
 install -m 644 "$fetched/primecheck-archive-keyring.pgp" /etc/apt/keyrings/
+# The file names Debian 12's suite; its comment tells Debian 13's users to write theirs, as here.
 sed "s/^Suites: .*/Suites: $codename/" "$fetched/primecheck.sources" \
     > /etc/apt/sources.list.d/primecheck.sources
 
