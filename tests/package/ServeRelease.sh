@@ -101,8 +101,9 @@ http {
     }
 }
 CONF
-    # nginx makes itself a daemon once it listens; its pid file says which process that is.
-    nginx -p "$state" -e "$state/error.log" -c "$state/nginx.conf" 2>> "$state/error.log" || {
+    # nginx makes itself a daemon once it listens; its pid file says which process that is. It is
+    # named by its path: a user's PATH has no /usr/sbin.
+    /usr/sbin/nginx -p "$state" -e "$state/error.log" -c "$state/nginx.conf" 2>> "$state/error.log" || {
         grep -q 'Address already in use' "$state/error.log" && continue
         cat "$state/error.log" >&2
         fail "nginx did not start"
