@@ -43,6 +43,7 @@ else
     in_root=(--emulator "$work/$(basename "$5")")
     build_log=$root/build-deb/$release-$arch.log
 fi
+start=$(date +%s)
 "$root/tools/release-root" run "$release" --with "$root_packages" "${foreign[@]}" "$work" \
     "$cache" -- "$(dirname "$0")/CheckDebInRoot.sh" "$work/$(basename "$deb")" \
     "$work/$(basename "$dsc")" "${in_root[@]}" > "$work/root.log" 2>&1 || {
@@ -50,6 +51,9 @@ fi
     fail "lintian, the desktop entry, the AppStream metadata, $checks in a $release root"
 }
 sed -n '/^lintian [0-9]/,$p' "$work/root.log" | grep -v '^I: ' || true
+# What the root took beyond the checks in it: unpacking it (and making it, on the first run).
+grep '^release-root: made ' "$work/root.log" || true
+echo "the root, entered and left: $(($(date +%s) - start)) s"
 
 [ "$(dpkg-deb -f "$deb" Version)" = "$version~$suffix" ] ||
     fail "the package's version is not $version~$suffix"

@@ -21,6 +21,9 @@ base=$3
 emulator=""
 [ "$base" != --emulator ] || { base=""; emulator=$4; }
 unpacked=$(mktemp -d)
+# Each step's time, for whoever makes the checks faster.
+began=$(date +%s)
+took() { echo "$1: $(($(date +%s) - $2)) s"; }
 export DEBIAN_FRONTEND=noninteractive
 # Nobody reads the manual pages here: no index of them.
 echo 'man-db man-db/auto-update boolean false' | debconf-set-selections
@@ -31,11 +34,13 @@ for tool in $tools; do
 done
 
 status=0
+start=$(date +%s)
 # As a user, who can read the package only outside the test's work folder: lintian warns of
 # running as root.
 cp "$deb" /tmp/
 su -s /bin/sh -c 'lintian --fail-on error,warning "$0"' nobody "/tmp/$(basename "$deb")" ||
     { echo "lintian reports an error or a warning"; status=1; }
+took lintian "$start"
 dpkg-deb -x "$deb" "$unpacked"
 # desktop-file-validate exits 0 on hints too: clean means it says nothing.
 validation=$(desktop-file-validate "$unpacked/usr/share/applications/primecheck.desktop" 2>&1)
@@ -74,6 +79,7 @@ check_foreign() {
     files > "$logs/files.before"
 
     result=0
+    start=$(date +%s)
     if ! apt-get install -y -q "$deb" > "$logs/install.log" 2>&1; then
         tail -n 40 "$logs/install.log"
         echo "apt could not install $package"
@@ -81,6 +87,7 @@ check_foreign() {
     fi
     pulled=$(added_packages)
     echo "apt installed $package with $(echo "$pulled" | wc -l) packages"
+    took "apt's install" "$start"
     # Libraries and data only: no compiler, headers or build tool of either architecture.
     build_packages=$(echo "$pulled" | grep -E -e '-dev(-tools)?(:|$)' \
         -e '^(build-essential|crossbuild-essential-.*|dpkg-dev|make|cmake|pkgconf)(:|$)' \
@@ -98,6 +105,7 @@ check_foreign() {
     source=$logs/source
     dpkg-source -q -x "$dsc" "$source" > /dev/null
     mkdir "$logs/home"
+    start=$(date +%s)
     if PATH=$logs/bin:$PATH HOME=$logs/home "$source/debian/tests/menu-entry" \
         > "$logs/menu-entry.log" 2>&1; then
         cat "$logs/menu-entry.log"
@@ -106,7 +114,9 @@ check_foreign() {
         echo "menu-entry failed with the program under $("$emulator" --version | head -n 1)"
         result=1
     fi
+    took menu-entry "$start"
 
+    start=$(date +%s)
     # apt's autoremove keeps the packages that are essential to the machine's architecture: of
     # the package's own, the C library and the compiler's runtime. Those it pulled in are purged
     # when named, with apt told that they may go.
@@ -118,6 +128,7 @@ check_foreign() {
         echo "apt could not purge $package"
         return 1
     fi
+    took "apt's purge" "$start"
     packages | diff "$logs/packages.before" - || {
         echo "the packages after the purge (>) are not those before the install (<)"
         result=1
@@ -132,6 +143,7 @@ check_foreign() {
 
 if [ -n "$emulator" ]; then
     check_foreign || status=1
+    took "all in the root" "$began"
     exit $status
 fi
 
@@ -148,7 +160,7 @@ else
     echo "autopkgtest failed"
     status=1
 fi
-echo "autopkgtest: $(($(date +%s) - start)) s"
+took autopkgtest "$start"
 
 # piuparts in a root of its own, hard links of the base unpacked here: it installs the package
 # with apt (downloading what it depends on), removes and purges it, and compares the root with
@@ -167,5 +179,6 @@ piuparts --existing-chroot "$chroot" --hard-link --keep-sources-list --distribut
     status=1
 }
 grep -E 'PASS|FAIL' "$logs/piuparts.log" | tail -n 3
-echo "piuparts: $(($(date +%s) - start)) s"
+took piuparts "$start"
+took "all in the root" "$began"
 exit $status
