@@ -33,7 +33,35 @@ for tool in $tools; do
     printf '%s %s\n' "$tool" "$(dpkg-query -W -f '${Version}' "$tool")"
 done
 
+logs=$(mktemp -d)
 status=0
+# piuparts in a root of its own, hard links of the base unpacked here: it installs the package
+# with apt (downloading what it depends on), removes and purges it, and compares the root with
+# what it was. Each release's own piuparts knows what that release leaves behind that is no
+# package's: the folder that Debian 13's debconf leaves in its cache (/var/cache/debconf/tmp.ci/)
+# is on the list of Debian 13's piuparts, not of Debian 12's. So nothing is ignored here beyond
+# the list of the release's own piuparts.
+# It runs in the background, in a subshell whose variables are its own, beside the checks below,
+# which share nothing with its root: much of its time is apt waiting for the mirror.
+check_piuparts() {
+    start=$(date +%s)
+    chroot=$(mktemp -d)
+    tar -xf "$base" -C "$chroot"
+    release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    piuparts --existing-chroot "$chroot" --hard-link --keep-sources-list \
+        --distribution "$release" "$deb" > "$logs/piuparts.log" 2>&1 || {
+        tail -n 60 "$logs/piuparts.log"
+        echo "piuparts failed"
+        return 1
+    }
+    grep -E 'PASS|FAIL' "$logs/piuparts.log" | tail -n 3
+    took piuparts "$start"
+}
+if [ -z "$emulator" ]; then
+    check_piuparts > "$logs/piuparts.out" 2>&1 &
+    piuparts=$!
+fi
+
 start=$(date +%s)
 # As a user, who can read the package only outside the test's work folder: lintian warns of
 # running as root.
@@ -56,7 +84,6 @@ report=$(appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.xml 2>&
     fi
 }
 
-logs=$(mktemp -d)
 # The package of another architecture: installed by apt, pulling in no build package; its test
 # (debian/tests/menu-entry, from the source package DSC) run with `primecheck` running the
 # installed program under the emulator; and purged by apt with all it pulled in, which leaves the
@@ -162,23 +189,8 @@ else
 fi
 took autopkgtest "$start"
 
-# piuparts in a root of its own, hard links of the base unpacked here: it installs the package
-# with apt (downloading what it depends on), removes and purges it, and compares the root with
-# what it was. Each release's own piuparts knows what that release leaves behind that is no
-# package's: the folder that Debian 13's debconf leaves in its cache (/var/cache/debconf/tmp.ci/)
-# is on the list of Debian 13's piuparts, not of Debian 12's. So nothing is ignored here beyond
-# the list of the release's own piuparts.
-start=$(date +%s)
-chroot=$(mktemp -d)
-tar -xf "$base" -C "$chroot"
-release=$(. /etc/os-release && echo "$VERSION_CODENAME")
-piuparts --existing-chroot "$chroot" --hard-link --keep-sources-list --distribution "$release" \
-    "$deb" > "$logs/piuparts.log" 2>&1 || {
-    tail -n 60 "$logs/piuparts.log"
-    echo "piuparts failed"
-    status=1
-}
-grep -E 'PASS|FAIL' "$logs/piuparts.log" | tail -n 3
-took piuparts "$start"
+# piuparts' result, which came beside the other checks.
+wait "$piuparts" || status=1
+cat "$logs/piuparts.out"
 took "all in the root" "$began"
 exit $status
