@@ -91,8 +91,11 @@ run-tests = start=$$(date +%s); \
         ctest --test-dir $(ROOT)/$(1) --output-on-failure $(3) || echo $(1) >> $(FAILED_STEPS); \
         echo "$@ $$start $$(date +%s)" >> $(STAMPS); \
     fi
+# The package checks run two at a time too: each spends much of its time in apt, dpkg and the
+# mirror, one process at a time, and none shares a root with another (the root that checks a
+# release's packages is made once, by the first check that needs it, while the others wait).
 tested-packages: made-build made-package
-	@$(call run-tests,build/tests/package,build package)
+	@$(call run-tests,build/tests/package,build package,-j 2)
 tested-build: made-build
 	@$(call run-tests,build,build,-LE package)
 tested-build-sanitize: made-build-sanitize
