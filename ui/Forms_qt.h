@@ -111,8 +111,6 @@ protected:
 
 private:
     void ApplyFrame();
-    void PlaceFrame();
-    void DescribeFrame();
 
     QPoint position_;
     bool positioned_ = false;  // a form without a position is placed by the window manager
