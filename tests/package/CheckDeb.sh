@@ -27,17 +27,21 @@ cp "$deb" "$work/"
 dcmd cp "$dsc" "$work/"
 cache=${PRIMECHECK_PACKAGE_CACHE:-$root/build-cache}
 build_log=$root/build-deb/$release.log
-# One root checks the release's packages of every architecture, made once for them all: the
-# tools, what the package's tests depend on (but the package) and the architectures cross-built
-# added. autopkgtest, which installs the tests' dependencies, finds them there.
-test_depends=$(sed -n '/^Depends:/,/^[^ ]/{s/^Depends://;/^[^ ]/d;p}' \
-    "$root/debian/tests/control" | tr -d ' ' | tr ',' '\n' | grep -vx -e primecheck -e '')
-root_packages="lintian desktop-file-utils appstream autopkgtest piuparts $(echo $test_depends)"
-foreign=(--foreign "$(paste -s -d ' ' "$root/tools/cross-architectures")")
 if [ "$arch" = "$machine_arch" ]; then
+    root_packages="lintian desktop-file-utils appstream autopkgtest piuparts"
+    foreign=()
     checks="autopkgtest or piuparts"
     in_root=("$cache/$release.tar")
 else
+    # One root checks the packages of every architecture cross-built, made once for them all:
+    # the tools, what the package's tests depend on (but the package), installed beforehand, and
+    # those architectures added. (In the root of this machine's package autopkgtest installs the
+    # tests' dependencies with it: with them installed beforehand, the program started by the
+    # test on a busy machine sometimes never showed its window.)
+    test_depends=$(sed -n '/^Depends:/,/^[^ ]/{s/^Depends://;/^[^ ]/d;p}' \
+        "$root/debian/tests/control" | tr -d ' ' | tr ',' '\n' | grep -vx -e primecheck -e '')
+    root_packages="lintian desktop-file-utils appstream $(echo $test_depends)"
+    foreign=(--foreign "$(paste -s -d ' ' "$root/tools/cross-architectures")")
     checks="apt's install and purge, or the test under the emulator"
     cp "$5" "$work/"
     in_root=(--emulator "$work/$(basename "$5")")
