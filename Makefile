@@ -1,7 +1,8 @@
 # make run   installs what the program needs, builds it, and starts it in the current directory
 # make test  installs the rest, builds every tree, and runs every test
 # make package  builds the Debian packages and the Windows zip into dist/
-# make release  signs them into release/; make verify-release RELEASE=DIR checks a release
+# make release PUBLIC_URL=https://HOST/PATH/  signs them into release/, to be published there
+# make verify-release RELEASE=DIR  checks a release against this tree
 # make fuzz  fuzzes the input file reader for FUZZ_SECONDS; make lint runs the static analysis
 ROOT := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
 JOBS ?= $(shell nproc)
@@ -168,9 +169,11 @@ package:
 	$(DEPS) package
 	JOBS=$(JOBS) $(ROOT)/tools/package
 
-# Signs what make package built with the project's keys, into release/: the keys and the PIN come
-# from the environment (tools/release says which). verify-release builds the packages of this tree
-# and checks the release in folder RELEASE against them.
+# Signs what make package built with the project's keys, into release/, with the source tarball,
+# the apt source and the manifests of winget and Scoop for PUBLIC_URL, the https address (ending in
+# /) where release/ is to be published: the keys and the PIN come from the environment
+# (tools/release says which). verify-release builds the packages of this tree and checks the
+# release in folder RELEASE against them, the manifests for the address that the release names.
 release:
 	$(DEPS) package release
 	$(ROOT)/tools/release sign $(ROOT)/release

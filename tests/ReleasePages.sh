@@ -2,9 +2,9 @@
 # The release's pages, written by tools/make-pages for a release of this version made of stand-in
 # files with the real names, signed with a throwaway key: make-pages refuses a release that lacks
 # what the pages need, and writes the same pages again for the finished release; tidy finds no
-# error in either page; and, served on 127.0.0.1, both pass tests/CheckPages.py in Chromium, which
-# keeps its screenshots in SCREENSHOT_DIR. A copy of the pages broken on purpose shows that each
-# of its checks fails, naming what it found.
+# error in either page; and, served over https on 127.0.0.1, both pass tests/CheckPages.py in
+# Chromium, which keeps its screenshots in SCREENSHOT_DIR. A copy of the pages broken on purpose
+# shows that each of its checks fails, naming what it found.
 #   ReleasePages.sh SOURCE_DIR VERSION SCREENSHOT_DIR
 set -eu
 # shellcheck source=tests/ScriptSupport.sh
@@ -136,19 +136,16 @@ printf 'pre { white-space: pre; overflow-wrap: normal; overflow: visible; }\n' \
     >> "$broken/page/style.css"
 rm "$broken/page/windows-verdict.png"
 
-# Served on a free port, which the server prints once it listens.
-python3 -u -m http.server --bind 127.0.0.1 --directory "$work/site" 0 \
-    > "$work/server.log" 2>&1 &
-pids+=($!)
-served() {
-    port=$(sed -n 's|.*http://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' "$work/server.log")
-    [ -n "$port" ] && python3 -c 'import sys, urllib.request; urllib.request.urlopen(sys.argv[1])' \
-        "http://127.0.0.1:$port/release/index.html" 2> /dev/null
-}
-wait_until served || fail_showing "the web server did not answer" "$work/server.log"
+# Served over https by nginx, as a release is published (tests/package/ServeRelease.sh), trusted
+# by the key of its throwaway CA.
+mkdir "$work/server"
+"$root/tests/package/ServeRelease.sh" start "$work/site" "$work/server" > "$work/served" ||
+    fail "the web server did not start"
+{ read -r site_url; read -r web_ca; } < "$work/served"
+trap '"$root/tests/package/ServeRelease.sh" stop "$work/server"; cleanup' EXIT
 
 rm -rf "$screenshots"
-"$root/tests/CheckPages.py" "http://127.0.0.1:$port/release/" "$screenshots" ||
+"$root/tests/CheckPages.py" --certificate "$web_ca" "${site_url}release/" "$screenshots" ||
     fail "the release's pages fail in Chromium"
 for page in ru en; do
     for width in 390 1280; do
@@ -157,11 +154,11 @@ for page in ru en; do
 done
 
 status=0
-"$root/tests/CheckPages.py" "http://127.0.0.1:$port/broken/" "$work/broken-screenshots" \
-    > "$work/found" || status=$?
+"$root/tests/CheckPages.py" --certificate "$web_ca" "${site_url}broken/" \
+    "$work/broken-screenshots" > "$work/found" || status=$?
 cat "$work/found"
 [ "$status" -eq 1 ] || fail "CheckPages.py ended with $status on the broken pages, not 1"
-broken_url="http://127.0.0.1:$port/broken/"
+broken_url="${site_url}broken/"
 expected=(
     "FAIL: index.html: no link to SHA256SUMS.asc"
     "FAIL: en/index.html: no link to the other page, ${broken_url}index.html"

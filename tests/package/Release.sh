@@ -2,18 +2,24 @@
 # Checks `make release` (tools/release) with keys made for the run, in the test's own folder
 # (ReleaseKeys.sh): a throwaway CA and code-signing certificate, whose key is imported into a
 # SoftHSM2 token that the release signs through, its PIN typed on a terminal when asked for, and a
-# throwaway OpenPGP key. It signs the packages in dist/, which make package built, and the checks
-# are those of the README's users and administrators:
+# throwaway OpenPGP key. It signs the packages in dist/, which make package built, for an address
+# where nginx serves the release over https (ServeRelease.sh), and the checks are those of the
+# README's users and administrators:
+# - tools/release refuses, before it signs anything, a PUBLIC_URL missing or not https ending in /;
 # - osslsigncode verify, with the test CA, accepts the program in the zip, the program in the .msi,
 #   and the .msi, each signed with SHA-256 and named primecheck, and rejects each with one byte
 #   changed;
 # - gpgv, with the release's keyring, accepts the signature of SHA256SUMS, and sha256sum -c passes;
-# - in fresh roots of each release, with the repository as file: in a .sources file with
-#   Signed-By, apt installs that release's package, apt upgrade brings a later version published
-#   into it, and apt update refuses it with an index changed or InRelease signed by another key
-#   (ReleaseAptInRoot.sh);
-# - tools/release verify (make verify-release) passes on the release, and fails naming the one
-#   file changed;
+# - the source tarball is git archive's of HEAD, and gpgv accepts its signature;
+# - the manifests of winget and Scoop and primecheck.sources pass CheckManifests.py (the schemas,
+#   the sums, the .msi's codes, the addresses under PUBLIC_URL), which fails on each of a table
+#   of faults put into a copy of them; every address they name answers with the release's file;
+# - in fresh roots of each release, apt installs that release's package over https from the
+#   server, with the keyring and primecheck.sources fetched from it, apt upgrade brings a later
+#   version published into a repository of folder (file:), and apt update refuses it with an
+#   index changed or InRelease signed by another key (ReleaseAptInRoot.sh);
+# - tools/release verify (make verify-release) passes on the release, and fails naming the files
+#   changed (a package, the source tarball, a manifest) and those alone;
 # - the PIN is on no command line of osslsigncode or gpg, nor in the output or the release.
 #   Release.sh ROOT VERSION
 set -eu
@@ -31,8 +37,15 @@ start=$SECONDS
 
 # shellcheck source=tests/package/ReleaseKeys.sh
 source "$(dirname "$0")/ReleaseKeys.sh"
-trap 'stop_openpgp_agents; cleanup' EXIT
-echo "keys made in $((SECONDS - start)) s: a test CA, a SoftHSM2 token, OpenPGP key $OPENPGP_KEY"
+# The release is served from where it will be signed to.
+release=$work/release
+mkdir "$work/server"
+"$(dirname "$0")/ServeRelease.sh" start "$work/release" "$work/server" > "$work/served" ||
+    fail "the web server did not start"
+{ read -r url; read -r web_ca; } < "$work/served"
+trap '"$(dirname "$0")/ServeRelease.sh" stop "$work/server"; stop_openpgp_agents; cleanup' EXIT
+echo "keys made in $((SECONDS - start)) s: a test CA, a SoftHSM2 token," \
+    "OpenPGP key $OPENPGP_KEY; nginx serves $url"
 
 # osslsigncode and gpg on the PATH record their command lines, which must never hold the PIN.
 mkdir "$work/recorders"
@@ -42,12 +55,25 @@ for tool in osslsigncode gpg; do
     chmod +x "$work/recorders/$tool"
 done
 
+# An address that is missing, or not https ending in /, is refused before anything is signed.
+for bad_url in "" http://127.0.0.1/primecheck/ "${url%/}" "${url}index.html"; do
+    if PATH=$work/recorders:$PATH PUBLIC_URL=$bad_url "$root/tools/release" sign "$release" \
+        > "$work/refused.log" 2>&1; then
+        fail "tools/release signed for PUBLIC_URL '$bad_url'"
+    fi
+    grep -q '^release: PUBLIC_URL' "$work/refused.log" ||
+        { cat "$work/refused.log"; fail "tools/release did not say why it refused '$bad_url'"; }
+    [ ! -e "$work/command-lines" ] && [ ! -e "$release" ] ||
+        fail "tools/release ran osslsigncode or gpg, or wrote $release, for PUBLIC_URL '$bad_url'"
+done
+echo "tools/release refuses a PUBLIC_URL missing or not https ending in / before it signs:" \
+    "$(head -n 1 "$work/refused.log")"
+
 # The PIN typed on a terminal (script's), once tools/release asks for it; TrySignedMsi.sh takes
 # it from SIGNING_PIN_FILE.
-release=$work/release
 begun=$SECONDS
 mkfifo "$work/typed"
-PATH=$work/recorders:$PATH SIGNING_PIN_FILE='' \
+PATH=$work/recorders:$PATH SIGNING_PIN_FILE='' PUBLIC_URL=$url \
     script -q -e -c "'$root/tools/release' sign '$release'" /dev/null \
     < "$work/typed" > "$work/release.log" 2>&1 &
 signer=$!
@@ -108,6 +134,87 @@ gpgv --keyring "$release/primecheck-archive-keyring.pgp" "$release/SHA256SUMS.as
 echo "gpgv accepts SHA256SUMS.asc with the keyring, and sha256sum -c SHA256SUMS passes" \
     "($(wc -l < "$release/SHA256SUMS") files)"
 
+# The source: git archive's tar of HEAD, signed.
+tarball=$release/primecheck-$version.tar.xz
+git -C "$root" archive --format=tar --prefix="primecheck-$version/" HEAD > "$work/source.tar"
+xz -d -c "$tarball" | cmp - "$work/source.tar" ||
+    fail "$(basename "$tarball") is not git archive's tar of HEAD under primecheck-$version/"
+gpgv --keyring "$release/primecheck-archive-keyring.pgp" "$tarball.asc" "$tarball" \
+    > "$work/gpgv.log" 2>&1 || { cat "$work/gpgv.log"; fail "gpgv rejects $(basename "$tarball")"; }
+echo "$(basename "$tarball") is git archive's tar of HEAD ($(tar -tf "$work/source.tar" | wc -l)" \
+    "entries), and gpgv accepts its signature"
+
+# The manifests, and a copy of them with a fault put in, for each fault of a table: the file,
+# the change (sed's, or mv: and the path it is moved to), and what the check must say.
+check_manifests() {
+    "$(dirname "$0")/CheckManifests.py" "$1" "$url" "$version" "$(dirname "$0")/schemas" \
+        --codename "$(awk 'NR == 1 { print $2 }' "$root/tools/releases")" "${@:2}"
+}
+check_manifests "$release" --addresses "$work/addresses" || fail "the manifests are not right"
+winget=winget/manifests/p/primecheck/primecheck/$version/primecheck.primecheck
+faults=(
+    "$winget.installer.yaml" "/InstallerSha256/y/0123456789ABCDEF/123456789ABCDEF0/"
+    "InstallerSha256 is"
+    scoop/primecheck.json '/"hash"/y/0123456789abcdef/123456789abcdef0/' "hash is"
+    "$winget.installer.yaml" "s|InstallerUrl: https://|InstallerUrl: http://|" "is not https"
+    scoop/primecheck.json 's|"url": "https://[^/]*/|"url": "https://example.org/|' "not under"
+    "$winget.locale.ru-RU.yaml" 's/^PackageVersion: .*/PackageVersion: "1.0.1"/'
+    "PackageVersion 1.0.1, not $version"
+    "$winget.yaml" "s/^PackageIdentifier: .*/&x/" "PackageIdentifier differs"
+    "$winget.installer.yaml" "/ProductCode/y/0123456789ABCDEF/123456789ABCDEF0/" "ProductCode is"
+    "$winget.installer.yaml" 's/DisplayVersion: .*/DisplayVersion: "1.0"/' "DisplayVersion is 1.0,"
+    "$winget.installer.yaml" "s/Scope: user/Scope: everyone/" ".json refuses Installers/0/Scope"
+    primecheck.sources "s/^Suites: .*/Suites: sid/" "primecheck.sources: holds"
+    "$winget.yaml" "1s/1\.12\.0/1.10.0/" "begins '# yaml-language-server"
+    "$winget.locale.en-US.yaml" "s/^PackageLocale: .*/PackageLocale: en-GB/" "PackageLocale en-GB"
+    "$winget.locale.ru-RU.yaml" 's/^ShortDescription: .*/ShortDescription: "Tells"/'
+    "in another language"
+    "$winget.installer.yaml" "s/RelativeFilePath: .*/RelativeFilePath: bin\\\\primecheck.exe/"
+    "NestedInstallerFiles is"
+    scoop/primecheck.json "s/Простое или нет число/primecheck/" "shortcuts is"
+    scoop/primecheck.json 's/"persist": "in.txt"/"persist": "README.txt"/' "persist is False"
+    "$winget.locale.ru-RU.yaml" "mv:$winget.locale.ru.yaml"
+    "no primecheck.primecheck.locale.ru-RU.yaml"
+    "${winget%/*}" "mv:${winget%/*/*}/1.0.1" "not in ${winget%/*}"
+)
+mkdir "$work/faulty"
+for ((i = 0; i < ${#faults[@]}; i += 3)); do
+    file=${faults[i]}
+    change=${faults[i + 1]}
+    expected=${faults[i + 2]}
+    rm -rf "${work:?}/faulty/"*
+    cp -a "$release/winget" "$release/scoop" "$release/primecheck.sources" "$work/faulty/"
+    ln -s "$zip" "$msi" "$work/faulty/"
+    if [ "${change#mv:}" != "$change" ]; then
+        mv "$work/faulty/$file" "$work/faulty/${change#mv:}"
+    else
+        sed -i "$change" "$work/faulty/$file"
+        ! cmp -s "$release/$file" "$work/faulty/$file" ||
+            fail "the change '$change' changed nothing"
+    fi
+    if check_manifests "$work/faulty" > "$work/faulty.log"; then
+        fail "the manifests pass with $file changed by '$change'"
+    fi
+    grep -q -F -- "$expected" "$work/faulty.log" ||
+        { cat "$work/faulty.log"; fail "with $file changed by '$change', no '$expected'"; }
+done
+echo "and it fails on each of $((${#faults[@]} / 3)) faults put in, naming it"
+
+# Every address of the manifests answers with the release's file; a folder's, with its index.
+while read -r address; do
+    path=${address#"$url"}
+    curl -sS -f -L --cacert "$web_ca" -o "$work/fetched" "$address" 2> "$work/curl.log" ||
+        fail_showing "$address: $(cat "$work/curl.log")" "$work/server/error.log"
+    if [ -d "$release/$path" ]; then
+        index=$release/${path:+$path/}index.html
+        [ ! -f "$index" ] || cmp -s "$work/fetched" "$index" || fail "$address is not $index"
+    else
+        cmp -s "$work/fetched" "$release/$path" || fail "$address is not the release's $path"
+    fi
+done < "$work/addresses"
+echo "every address of the manifests answers from nginx with the release's file:" \
+    "$(paste -s -d ' ' "$work/addresses")"
+
 # Each suite offers its release's package for this machine's architecture and those cross-built.
 while read -r suffix suite; do
     for deb_arch in "$arch" $(cat "$root/tools/cross-architectures"); do
@@ -144,10 +251,15 @@ for dists in "$work"/signed-by-another-key/dists/*; do
     gpg --homedir "$keys/other" --batch --detach-sign -o "$dists/Release.gpg" "$dists/Release"
 done
 
-# A copy of the release with one file changed, for verify-release to name.
+# A copy of the release with a package, the source tarball and a manifest changed, for
+# verify-release to name, with the tarball's signature, which no longer holds.
 deb=primecheck_$version~$(awk 'NR == 1 { print $1 }' "$root/tools/releases")_$arch.deb
 cp -a "$release" "$work/release-changed"
 changed "$release/$deb" "$work/release-changed/$deb" 1000
+changed "$tarball" "$work/release-changed/$(basename "$tarball")" 1000
+sed -i 's/"version"/"version" /' "$work/release-changed/scoop/primecheck.json"
+expected_named=$(printf '%s\n' "$deb" "$(basename "$tarball")" "$(basename "$tarball").asc" \
+    scoop/primecheck.json | sort -u | tr '\n' ' ')
 
 # Both releases' roots at once, and verify-release (make verify-release but for its make package)
 # on the release and on the copy beside them: most of their time is apt, dpkg and unpacking roots.
@@ -155,7 +267,7 @@ begun=$SECONDS
 pids=()
 while read -r suffix codename; do
     "$root/tools/release-root" run "$codename" "$work" -- "$(dirname "$0")/ReleaseAptInRoot.sh" \
-        "$release/primecheck-archive-keyring.pgp" "$release/debian" "$version~$suffix" \
+        "$url" "$web_ca" "$version~$suffix" \
         "$work/upgraded" "$version~$suffix+1" "$work/index-changed" "$work/signed-by-another-key" \
         > "$work/apt-$codename.log" 2>&1 &
     pids+=("$!:$codename")
@@ -176,18 +288,19 @@ for job in "${pids[@]}"; do
         failed="$failed $codename"
     fi
 done
-[ -z "$failed" ] || fail "the signed repository in a root of$failed"
+[ -z "$failed" ] ||
+    fail_showing "the signed repository in a root of$failed" "$work/server/error.log"
 echo "the roots checked the repository, and verify-release the release, in $((SECONDS - begun)) s"
 [ "$verified" -eq 0 ] ||
     { cat "$work/verify-release.log"; fail "make verify-release fails on the release"; }
 tail -n 1 "$work/verify-release.log"
 
-# With one file changed, verify-release names it, and it alone.
+# With files changed, verify-release names them, and them alone.
 [ "$changed_verified" -ne 0 ] ||
-    { cat "$work/verify-changed.log"; fail "make verify-release passes with $deb changed"; }
+    { cat "$work/verify-changed.log"; fail "verify-release passes with $expected_named changed"; }
 named=$(sed -n 's/^verify-release: .* differs from what this tree builds in: //p' \
     "$work/verify-changed.log")
-[ "$named" = "$deb " ] ||
-    { cat "$work/verify-changed.log"; fail "verify-release named '$named', not $deb"; }
-echo "make verify-release fails on the release with $deb changed, naming it alone"
+[ "$named" = "$expected_named" ] ||
+    { cat "$work/verify-changed.log"; fail "verify-release named '$named', not $expected_named"; }
+echo "make verify-release fails on the release with $expected_named changed, naming them alone"
 echo "all in $((SECONDS - start)) s"

@@ -164,6 +164,22 @@ for value in "\"DisplayName\"=\"$product_name\"" "\"DisplayVersion\"=\"$version\
     '"Publisher"="primecheck developers"'; do
     grep -q -x -F "$value" <<<"$entry" || fail "the entry of the installed program has no $value: $entry"
 done
+# winget takes a package's scope from the hive of its entry: the user's, for a package for the user
+# alone. Any entry in the machine's is Windows Installer's own, marked as a system component, which
+# neither Settings → Apps nor winget lists.
+entry_in() {
+    local key='[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\'
+    awk -v key="$key{$product_code}]" '/^\[/ { inside = index($0, key) == 1 } inside' \
+        "$WINEPREFIX/$1.reg"
+}
+grep -q -x -F "\"DisplayName\"=\"$product_name\"" <<<"$(entry_in user)" ||
+    fail "no entry of the installed program in the user's hive: $(entry_in user)"
+machine_entry=$(entry_in system)
+[ -z "$machine_entry" ] || grep -q -x -F '"SystemComponent"=dword:00000001' <<<"$machine_entry" ||
+    fail "an entry of the installed program in the machine's hive is listed: $machine_entry"
+machine="none in the machine's"
+[ -z "$machine_entry" ] || machine="the machine's a system component"
+echo "listed by its entry in the user's hive, $machine"
 grep -q '^"ProductIcon"=".*\\\\primecheck\.ico"$' "$work/registry-installed" ||
     fail "the product has no icon: $(cat "$work/registry-installed")"
 

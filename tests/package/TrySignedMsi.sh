@@ -13,7 +13,10 @@ source "$(dirname "$0")/ReleaseKeys.sh"
 trap 'stop_openpgp_agents; cleanup' EXIT
 
 start=$SECONDS
-"$root/tools/release" sign "$work/release" > "$work/release.log" 2>&1 ||
+# The address only goes into the manifests and the pages, which this test does not fetch: one in a
+# domain reserved never to resolve.
+PUBLIC_URL=https://primecheck.invalid/ "$root/tools/release" sign "$work/release" \
+    > "$work/release.log" 2>&1 ||
     { cat "$work/release.log"; fail "tools/release sign failed"; }
 echo "released in $((SECONDS - start)) s with a test CA's certificate"
 PRIMECHECK_PACKAGES=$work/release TRY_MSI_INSTALL_ONLY=1 "$(dirname "$0")/TryMsi.sh" "$@"

@@ -1,0 +1,340 @@
+#!/usr/bin/python3
+"""Checks that the documents of the tree ROOT say what its code does. Prints each statement that
+differs, as FILE:LINE: WHAT DIFFERS, and fails when there is one:
+
+- the table of answers of each README, the verdicts and diagnostics of each manual page, and the
+  answers and errors of the Windows zip's README.txt in each language name every verdict and
+  message the program shows, and no other: the verdicts of check/CheckCommand.h, the messages of
+  check/InOutError.cpp, each with the full stop that the error box appends (ui/ShellText.cpp),
+  and "I/O error N." (README.txt, for Windows, leaves out those of Linux alone);
+- every table of the tested desktops (its column "Window manager") names the window managers the
+  end-to-end tests run under (tests/CMakeLists.txt, and tests/ScriptSupport.sh's default), and
+  says Wayland in the row of each tested in a Wayland session and only there;
+- every `make TARGET` in the code of a Markdown file names a target of the Makefile;
+- the groups of tools/install-deps that docs/contributors.md lists are those of tools/install-deps.
+    CheckDocuments.py ROOT
+"""
+
+import html.parser
+import os
+import re
+import sys
+
+import markdown
+
+import CheckMarkdownLinks
+
+READMES = ['README.md', 'README.ru.md']
+MANUAL_PAGES = ['docs/primecheck.1.in', 'docs/primecheck.ru.1.in']
+# The header of the second column of each README's table of answers.
+ANSWER_HEADERS = {'The answer', 'Ответ'}
+# The sections of a manual page that hold the verdicts and the messages.
+ANSWER_SECTIONS = {'VERDICTS', 'DIAGNOSTICS', 'ОТВЕТЫ', 'ДИАГНОСТИКА'}
+WINDOWS_README = 'docs/windows/README.txt'
+# The sections of README.txt that list the answers and the errors, by their language.
+WINDOWS_ANSWER_SECTIONS = {'Ответы': 'ru', 'Ошибки': 'ru', 'The answers': 'en', 'Errors': 'en'}
+# ENOSPC's message: Windows reports a full disk with a code of its own (ERROR_DISK_FULL, 112),
+# which shows as "I/O error 112.".
+LINUX_ONLY = {'Disk full.'}
+WINDOW_MANAGER_HEADERS = {'Window manager', 'Оконный менеджер'}
+GROUPS_DOCUMENT = 'docs/contributors.md'
+# An error whose message is the system's code: the documents write the code as N.
+IO_ERROR = 'I/O error N.'
+
+
+def read(root, path):
+    with open(os.path.join(root, path), encoding='utf-8') as source:
+        return source.read()
+
+
+def line_of(text, needle, start=1):
+    """The number of the first line of TEXT from line START on that holds NEEDLE; START if none."""
+    for number, line in enumerate(text.splitlines(), start=1):
+        if number >= start and needle in line:
+            return number
+    return start
+
+
+def error_box_text(message):
+    # As ErrorBoxText (ui/ShellText.cpp): a full stop after a last byte that sorts after ".".
+    return message + '.' if message and message.encode()[-1] > ord('.') else message
+
+
+def program_answers(root):
+    """The verdicts and the error boxes' texts that the program shows."""
+    header = read(root, 'check/CheckCommand.h')
+    verdicts = re.findall(r'kVerdict\w+\s*=\s*"([^"]+)"', header)
+    errors = read(root, 'check/InOutError.cpp')
+    messages = re.findall(r'case io_code::\w+:\s*return "([^"]+)";', errors)
+    if not verdicts or not messages or '"I/O error " + std::to_string(code)' not in errors:
+        sys.exit(f'{root}: no verdicts or messages found in check/')
+    return set(verdicts) | {error_box_text(m) for m in messages} | {IO_ERROR}
+
+
+class Tables(html.parser.HTMLParser):
+    """The tables of a Markdown file rendered: each a list of rows, each a list of cells' text."""
+
+    def __init__(self, text):
+        super().__init__()
+        self.tables = []
+        self._cell = None
+        self.feed(markdown.markdown(text, extensions=['tables']))
+
+    def handle_starttag(self, tag, attrs):
+        if tag == 'table':
+            self.tables.append([])
+        elif tag == 'tr':
+            self.tables[-1].append([])
+        elif tag in ('td', 'th'):
+            self._cell = []
+
+    def handle_data(self, data):
+        if self._cell is not None:
+            self._cell.append(data)
+
+    def handle_endtag(self, tag):
+        if tag in ('td', 'th') and self._cell is not None:
+            self.tables[-1][-1].append(' '.join(''.join(self._cell).split()))
+            self._cell = None
+
+
+def table_lines(text, table):
+    """The line of TEXT where TABLE's header is, and that of each of its rows, which follow the
+    header's delimiter row one a line."""
+    header = next((number for number, line in enumerate(text.splitlines(), start=1)
+                   if line.lstrip().startswith('|') and all(h in line for h in table[0])), 1)
+    return [header] + [header + 1 + row for row in range(1, len(table))]
+
+
+def answer_of(cell):
+    """What a cell of a table of answers says the program shows: a quoted message, or a verdict
+    (the text before a dash)."""
+    quoted = re.search(r'"([^"]+)"|«([^»]+)»', cell)
+    if quoted:
+        return quoted.group(1) or quoted.group(2)
+    return cell.split(' — ')[0].strip()
+
+
+def compare_answers(path, named, answers, where, required=None):
+    """Faults for what the document at PATH names (answer: line) against ANSWERS, of which it must
+    name those REQUIRED (all unless given); a missing one is named at line WHERE."""
+    faults = [f'{path}:{line}: "{answer}" is no answer of the program'
+              for answer, line in named.items() if answer not in answers]
+    faults += [f'{path}:{where}: "{answer}" is missing'
+               for answer in sorted((answers if required is None else required) - named.keys())]
+    return faults
+
+
+def check_readme(root, path, answers):
+    text = read(root, path)
+    tables = [t for t in Tables(text).tables if len(t[0]) == 2 and t[0][1] in ANSWER_HEADERS]
+    if len(tables) != 1:
+        return [f'{path}:1: no one table of answers (a second column "The answer" or "Ответ")']
+    lines = table_lines(text, tables[0])
+    named = {}
+    for row, line in zip(tables[0][1:], lines[1:]):
+        named.setdefault(answer_of(row[1]), line)
+    return compare_answers(path, named, answers, lines[0])
+
+
+def roff_text(line):
+    """The text a roff line shows: a font macro's arguments, joined by spaces (.B, .I) or
+    alternating fonts without them (.BI, .IR...), quotes and escapes removed."""
+    macro = re.match(r'\.([BIR]{1,2})\s+(.*)', line)
+    if macro:
+        arguments = [a or b for a, b in re.findall(r'"([^"]*)"|(\S+)', macro.group(2))]
+        line = (' ' if len(macro.group(1)) == 1 else '').join(arguments)
+    return line.replace('\\-', '-').replace('\\(lq', '"').replace('\\(rq', '"')
+
+
+def check_manual_page(root, path, answers):
+    lines = read(root, path).splitlines()
+    named = {}
+    section = None
+    first = None
+    for number, line in enumerate(lines, start=1):
+        heading = re.match(r'\.SH\s+"?([^"]*)"?', line)
+        if heading:
+            section = heading.group(1)
+            if section in ANSWER_SECTIONS and first is None:
+                first = number
+        elif (section in ANSWER_SECTIONS and number >= 2 and lines[number - 2] == '.TP'):
+            named.setdefault(roff_text(line), number)
+    if first is None:
+        return [f'{path}:1: no section of verdicts or diagnostics']
+    return compare_answers(path, named, answers, first)
+
+
+def check_windows_readme(root, answers):
+    """The answers and errors that README.txt lists in each language: each line that begins with
+    one and then, after two spaces or more, a dash (or a translation in brackets and a dash)."""
+    lines = read(root, WINDOWS_README).splitlines()
+    named = {}
+    first = {}
+    language = None
+    for number, line in enumerate(lines, start=1):
+        if number < len(lines) and re.fullmatch(r'-{3,}', lines[number]):
+            language = WINDOWS_ANSWER_SECTIONS.get(line)
+            if language:
+                first.setdefault(language, number)
+                named.setdefault(language, {})
+            continue
+        listed = re.match(r'(\S.*?)\s{2,}(?:\([^)]*\)\s*)?—', line)
+        if language and listed:
+            named[language].setdefault(listed.group(1), number)
+    faults = []
+    for language in sorted(set(WINDOWS_ANSWER_SECTIONS.values())):
+        if language not in named:
+            faults.append(f'{WINDOWS_README}:1: no answers or errors in {language}')
+            continue
+        faults += compare_answers(WINDOWS_README, named[language], answers, first[language],
+                                  answers - LINUX_ONLY)
+    return faults
+
+
+def tested_window_managers(root):
+    """Each window manager the end-to-end tests run under, and whether in a Wayland session."""
+    lists = read(root, 'tests/CMakeLists.txt')
+    found = re.search(r'set\(desktops\s+([^)]*)\)', lists)
+    default = re.search(r'PRIMECHECK_DESKTOP:-([\w-]+)', read(root, 'tests/ScriptSupport.sh'))
+    if not found or not default:
+        sys.exit(f'{root}: no list of desktops in tests/CMakeLists.txt or tests/ScriptSupport.sh')
+    entries = [entry.strip('"').split()[0]
+               for entry in re.findall(r'"[^"]*"|\S+', found.group(1))] + [default.group(1)]
+    wayland = {}
+    for entry in entries:
+        name, _, session = entry.partition('-')
+        wayland[name] = wayland.get(name, False) or session == 'wayland'
+    return wayland
+
+
+def check_desktops(path, text, tested):
+    faults = []
+    for table in Tables(text).tables:
+        headers = table[0]
+        column = next((i for i, h in enumerate(headers) if h in WINDOW_MANAGER_HEADERS), None)
+        if column is None:
+            continue
+        lines = table_lines(text, table)
+        named = {}
+        for row, line in zip(table[1:], lines[1:]):
+            manager = row[column].split()[0] if row[column] else ''
+            named[manager] = line
+            if manager not in tested:
+                faults.append(f'{path}:{line}: {manager} is not a window manager of the tests')
+            elif tested[manager] and 'Wayland' not in ' '.join(row):
+                faults.append(f'{path}:{line}: {manager} is tested in a Wayland session too, '
+                              'which its row does not say')
+            elif not tested[manager] and 'Wayland' in ' '.join(row):
+                faults.append(f'{path}:{line}: {manager} is tested on X alone, but its row says '
+                              'Wayland')
+        faults += [f'{path}:{lines[0]}: {manager}, which the tests run under, is missing'
+                   for manager in sorted(tested.keys() - named.keys())]
+    return faults
+
+
+def make_targets(root):
+    makefile = read(root, 'Makefile')
+    targets = set()
+    for line in makefile.splitlines():
+        rule = re.match(r'([\w$(). %-][\w$(). %-]*?):(?!=)', line)
+        if rule and not line.startswith('\t'):
+            targets |= {t for t in rule.group(1).split() if re.fullmatch(r'[\w-]+', t)}
+        if line.startswith('.PHONY:'):
+            targets |= set(line.split()[1:])
+    return targets
+
+
+class Code(html.parser.HTMLParser):
+    """The text of a Markdown file's code spans and blocks."""
+
+    def __init__(self, text):
+        super().__init__()
+        self.code = []
+        self._depth = 0
+        self.feed(markdown.markdown(text, extensions=['tables', 'fenced_code']))
+
+    def handle_starttag(self, tag, attrs):
+        if tag == 'code':
+            self._depth += 1
+            self.code.append('')
+
+    def handle_endtag(self, tag):
+        if tag == 'code':
+            self._depth -= 1
+
+    def handle_data(self, data):
+        if self._depth:
+            self.code[-1] += data
+
+
+def check_make_targets(path, text, targets):
+    faults = []
+    seen = set()
+    for code in Code(text).code:
+        # make as a command: first on its line, after a separator, or after sudo.
+        command = r'(?:^|[;&|(]\s*|sudo\s+)make\s+([a-z][\w-]*)\b(?!=)'
+        for target in re.findall(command, code, re.M):
+            if target not in targets and target not in seen:
+                seen.add(target)
+                faults.append(f'{path}:{line_of(text, "make " + target)}: make {target}: no '
+                              'such target in the Makefile')
+    return faults
+
+
+def install_groups(root):
+    """The groups of tools/install-deps: the patterns of its case over each group named."""
+    script = read(root, 'tools/install-deps')
+    cases = re.search(r'case "\$group" in\n(.*?)\n\s*esac', script, re.S)
+    if not cases:
+        sys.exit(f'{root}: no case over the groups in tools/install-deps')
+    groups = set()
+    for pattern in re.findall(r'^\s*([\w|-]+)\)', cases.group(1), re.M):
+        groups |= set(pattern.split('|'))
+    return groups
+
+
+def check_install_groups(root, groups):
+    text = read(root, GROUPS_DOCUMENT)
+    listed = re.search(r'`tools/install-deps GROUP\.\.\.`[^(]*\(([^)]*)\)', text)
+    if not listed:
+        return [f'{GROUPS_DOCUMENT}:1: no list of the groups of `tools/install-deps GROUP...`']
+    line = line_of(text, '`tools/install-deps GROUP...`')
+    named = set(re.findall(r'`([\w-]+)`', listed.group(1)))
+    faults = [f'{GROUPS_DOCUMENT}:{line}: {group} is no group of tools/install-deps'
+              for group in sorted(named - groups)]
+    faults += [f'{GROUPS_DOCUMENT}:{line}: the group {group} of tools/install-deps is missing'
+               for group in sorted(groups - named)]
+    return faults
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__.strip().splitlines()[-1].strip())
+    root = sys.argv[1]
+    answers = program_answers(root)
+    tested = tested_window_managers(root)
+    targets = make_targets(root)
+    faults = []
+    for path in READMES:
+        faults += check_readme(root, path, answers)
+    for path in MANUAL_PAGES:
+        faults += check_manual_page(root, path, answers)
+    faults += check_windows_readme(root, answers)
+    markdown_files = sorted(path for path in CheckMarkdownLinks.tree_files(root)
+                            if path.endswith('.md'))
+    for path in markdown_files:
+        text = read(root, path)
+        faults += check_desktops(path, text, tested)
+        faults += check_make_targets(path, text, targets)
+    faults += check_install_groups(root, install_groups(root))
+    for fault in faults:
+        print(fault)
+    if faults:
+        sys.exit(1)
+    print(f'the documents name the program\'s {len(answers)} answers, the {len(tested)} window '
+          f'managers tested, targets of the Makefile and the groups of tools/install-deps')
+
+
+if __name__ == '__main__':
+    main()

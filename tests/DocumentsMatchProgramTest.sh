@@ -1,0 +1,183 @@
+#!/bin/bash
+# Shows that CheckDocuments.py catches what it must, on a small tree of its own whose documents
+# drift from its code in each way the check knows: an answer missing, misspelt or the program's no
+# longer, in a README, a manual page and the Windows README.txt, which may leave out what Linux
+# alone shows but not what Windows shows too; a window manager missing from a table of desktops,
+# one never tested, and a Wayland session not said; a make target that is gone; an install group
+# missing and one that is none. It must name each, and only those, by file and line.
+#   DocumentsMatchProgramTest.sh CHECKER
+set -eu
+# shellcheck source=tests/ScriptSupport.sh
+source "$(dirname "$0")/ScriptSupport.sh"
+checker=$1
+
+tree=$work/tree
+mkdir -p "$tree/check" "$tree/tests" "$tree/tools" "$tree/docs/windows"
+cat > "$tree/check/CheckCommand.h" <<'CODE'
+inline constexpr std::string_view kVerdictPrime = "Yes";
+inline constexpr std::string_view kVerdictNotPrime = "No";
+CODE
+cat > "$tree/check/InOutError.cpp" <<'CODE'
+const char* OwnMessage(int code) noexcept {
+    switch (code) {
+        case io_code::kFileNotFound:
+            return "File not found";
+        case io_code::kDiskFull:
+            return "Disk full";
+        default:
+            return nullptr;
+    }
+}
+std::string MessageFor(int code) {
+    if (const char* own = OwnMessage(code)) return own;
+    return "I/O error " + std::to_string(code);
+}
+CODE
+cat > "$tree/tests/CMakeLists.txt" <<'CODE'
+    set(desktops mutter-x11 "mutter-wayland -d 144" xfwm4
+        icewm)
+CODE
+echo 'desktop=${PRIMECHECK_DESKTOP:-openbox}' > "$tree/tests/ScriptSupport.sh"
+cat > "$tree/Makefile" <<'CODE'
+.PHONY: run test
+run: program
+	$(ROOT)/build/primecheck
+build-arm64 build-armhf: build-%:
+	true
+CODE
+cat > "$tree/tools/install-deps" <<'CODE'
+    case "$group" in
+        program) lean="$lean cmake" ;;
+        arm64|armhf) lean="$lean dpkg-dev" ;;
+        release) lean="$lean gnupg" ;;
+        *) echo "install-deps: no group '$group'" >&2; exit 2 ;;
+    esac
+CODE
+cat > "$tree/README.md" <<'MARKDOWN'
+# A tree
+
+| The file | The answer |
+|---|---|
+| `2` | Yes |
+| `4` | No — not prime |
+| no file | error "File not found." |
+| a full disk | error "Disk ful." |
+
+Run `make run`, then `make build-armhf`, and `apt-get install make git`:
+
+```sh
+make test && make lint
+```
+MARKDOWN
+cat > "$tree/README.ru.md" <<'MARKDOWN'
+# Дерево
+
+| В файле | Ответ |
+|---|---|
+| `2` | Yes |
+| `4` | No |
+| нет файла | ошибка «File not found.» |
+| диск полон | ошибка «Disk full.» |
+| сбой чтения | ошибка «I/O error N.» |
+| что-то ещё | ошибка «Invalid filename.» |
+
+| Рабочий стол | Оконный менеджер | Как |
+|---|---|---|
+| GNOME | mutter | в X и в сеансе Wayland |
+| Xfce | xfwm4 | в X и в сеансе Wayland |
+| LXDE | openbox | в X |
+| | fluxbox | в X |
+MARKDOWN
+cat > "$tree/docs/primecheck.1.in" <<'ROFF'
+.SH VERDICTS
+.TP
+.B Yes
+prime
+.TP
+.B No
+not prime
+.SH DIAGNOSTICS
+.TP
+.B File not found.
+none
+.TP
+.BI "I/O error " N .
+the system's
+ROFF
+cat > "$tree/docs/primecheck.ru.1.in" <<'ROFF'
+.SH ОТВЕТЫ
+.TP
+.B Yes
+простое
+.TP
+.B No
+не простое
+.SH ДИАГНОСТИКА
+.TP
+.B File not found.
+нет
+.TP
+.B Disk full.
+полон
+.TP
+.BI "I/O error " N .
+системная
+ROFF
+cat > "$tree/docs/windows/README.txt" <<'TEXT'
+Ответы
+------
+Yes          — простое.
+No           (не простое) — любое другое.
+
+Ошибки
+------
+File not found.   — нет in.txt.
+I/O error N.      — другая ошибка
+                    с кодом N.
+После ошибки окно остаётся открытым.
+
+The answers
+-----------
+Yes          (prime) — the number is prime.
+
+Errors
+------
+File not found.   — there is no in.txt.
+Disk ful.         — the disk is full.
+TEXT
+cat > "$tree/docs/contributors.md" <<'MARKDOWN'
+# Contributors
+
+`tools/install-deps GROUP...` installs the packages of each part of the work (`program`,
+`arm64`, `armhf`, `docs`).
+
+| Desktop | Window manager | How |
+|---|---|---|
+| GNOME | mutter | on X |
+| (none) | icewm | on X |
+MARKDOWN
+
+status=0
+"$checker" "$tree" > "$work/found" || status=$?
+[ "$status" -eq 1 ] || { cat "$work/found"; fail "the checker ended with $status, not 1"; }
+cat > "$work/expected" <<'FAULTS'
+README.md:8: "Disk ful." is no answer of the program
+README.md:3: "Disk full." is missing
+README.md:3: "I/O error N." is missing
+README.ru.md:10: "Invalid filename." is no answer of the program
+docs/primecheck.1.in:1: "Disk full." is missing
+docs/windows/README.txt:20: "Disk ful." is no answer of the program
+docs/windows/README.txt:13: "I/O error N." is missing
+docs/windows/README.txt:13: "No" is missing
+README.md:13: make lint: no such target in the Makefile
+README.ru.md:15: xfwm4 is tested on X alone, but its row says Wayland
+README.ru.md:17: fluxbox is not a window manager of the tests
+README.ru.md:12: icewm, which the tests run under, is missing
+docs/contributors.md:8: mutter is tested in a Wayland session too, which its row does not say
+docs/contributors.md:6: openbox, which the tests run under, is missing
+docs/contributors.md:6: xfwm4, which the tests run under, is missing
+docs/contributors.md:3: docs is no group of tools/install-deps
+docs/contributors.md:3: the group release of tools/install-deps is missing
+FAULTS
+diff "$work/expected" "$work/found" || fail "the checker named not the faults expected (<) but (>)"
+echo "the documents' check names each statement that differs from the code, and only those"
