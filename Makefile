@@ -42,11 +42,16 @@ program:
 # packages are built while apt installs the rest here, and then checked (the tests in
 # build/tests/package) while the trees compile and run their other tests.
 TREES := build build-sanitize build-montgomery32 build-arm64 build-armhf build-win64 build-win32
+# It ends with a table of each step's time (tools/time-table).
 test:
-	@$(DEPS) package
-	@failed=$$(mktemp); \
+	@begin=$$(date +%s); \
+	$(DEPS) package || exit 1; \
+	failed=$$(mktemp); stamps=$$(mktemp); \
 	$(MAKE) -C $(ROOT) --no-print-directory -k -j 2 --output-sync=target test-steps \
-	    FAILED_STEPS=$$failed || echo test-steps >> $$failed; \
+	    FAILED_STEPS=$$failed STAMPS=$$stamps || echo test-steps >> $$failed; \
+	$(ROOT)/tools/time-table $$stamps \
+	    $(ROOT)/build/tests/package/Testing/Temporary/LastTest.log $$begin; \
+	rm -f $$stamps; \
 	for log in $(TREES:%=$(ROOT)/%) $(ROOT)/build/tests/package; do \
 	    sort -u $$log/Testing/Temporary/LastTest.log 2>/dev/null | sed -n \
 	        -e "s|^SKIPPED: |$${log#$(ROOT)/}: skipped: |p" \
@@ -65,25 +70,33 @@ test:
 STEPS := build build-sanitize build-montgomery32 build-arm64 build-armhf win64 win32 lint package
 test-steps: tested-packages tested-build-win32 tested-build-win64 tested-build-arm64 \
     tested-build-armhf tested-build-montgomery32 tested-build-sanitize tested-build made-lint
+# Each step stamps its start and end into STAMPS, for the table of times.
+STAMPS ?= /dev/null
+stamped = start=$$(date +%s); $(1); echo "$@ $$start $$(date +%s)" >> $(STAMPS)
 $(STEPS:%=made-%): made-%:
-	@$(MAKE) -C $(ROOT) --no-print-directory $* || echo $* >> $(FAILED_STEPS)
+	@$(call stamped,$(MAKE) -C $(ROOT) --no-print-directory $* || echo $* >> $(FAILED_STEPS))
 # All but the packages need the rest installed first, at once.
 $(filter-out made-package,$(STEPS:%=made-%)): installed
 installed:
-	@$(DEPS) program tests bench windows arm64 armhf package-checks release || \
-	    echo installed >> $(FAILED_STEPS)
+	@$(call stamped,$(DEPS) program tests bench windows arm64 armhf package-checks release || \
+	    echo installed >> $(FAILED_STEPS))
 .PHONY: test-steps installed tested-packages $(TREES:%=tested-%)
 made-lint: made-build-sanitize
 # Runs the tests of folder $(1) with ctest's further arguments $(3), unless one of the steps $(2)
 # failed; a failure is named by the folder.
-run-tests = failed=$$(for step in $(2); do grep -x $$step $(FAILED_STEPS); done); \
+run-tests = start=$$(date +%s); \
+    failed=$$(for step in $(2); do grep -x $$step $(FAILED_STEPS); done); \
     if [ -n "$$failed" ]; then \
         echo "$(1): not tested:" $$failed "failed"; \
     else \
         ctest --test-dir $(ROOT)/$(1) --output-on-failure $(3) || echo $(1) >> $(FAILED_STEPS); \
+        echo "$@ $$start $$(date +%s)" >> $(STAMPS); \
     fi
+# The package checks run two at a time too: each spends much of its time in apt, dpkg and the
+# mirror, one process at a time, and none shares a root with another (the root that checks a
+# release's packages is made once, by the first check that needs it, while the others wait).
 tested-packages: made-build made-package
-	@$(call run-tests,build/tests/package,build package)
+	@$(call run-tests,build/tests/package,build package,-j 2)
 tested-build: made-build
 	@$(call run-tests,build,build,-LE package)
 tested-build-sanitize: made-build-sanitize

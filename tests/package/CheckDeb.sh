@@ -33,16 +33,21 @@ if [ "$arch" = "$machine_arch" ]; then
     checks="autopkgtest or piuparts"
     in_root=("$cache/$release.tar")
 else
-    # The root has what the package's tests depend on (but the package) installed beforehand.
+    # One root checks the packages of every architecture cross-built, made once for them all:
+    # the tools, what the package's tests depend on (but the package), installed beforehand, and
+    # those architectures added. (In the root of this machine's package autopkgtest installs the
+    # tests' dependencies with it: with them installed beforehand, the program started by the
+    # test on a busy machine sometimes never showed its window.)
     test_depends=$(sed -n '/^Depends:/,/^[^ ]/{s/^Depends://;/^[^ ]/d;p}' \
         "$root/debian/tests/control" | tr -d ' ' | tr ',' '\n' | grep -vx -e primecheck -e '')
     root_packages="lintian desktop-file-utils appstream $(echo $test_depends)"
-    foreign=(--foreign "$arch")
+    foreign=(--foreign "$(paste -s -d ' ' "$root/tools/cross-architectures")")
     checks="apt's install and purge, or the test under the emulator"
     cp "$5" "$work/"
     in_root=(--emulator "$work/$(basename "$5")")
     build_log=$root/build-deb/$release-$arch.log
 fi
+start=$(date +%s)
 "$root/tools/release-root" run "$release" --with "$root_packages" "${foreign[@]}" "$work" \
     "$cache" -- "$(dirname "$0")/CheckDebInRoot.sh" "$work/$(basename "$deb")" \
     "$work/$(basename "$dsc")" "${in_root[@]}" > "$work/root.log" 2>&1 || {
@@ -50,6 +55,9 @@ fi
     fail "lintian, the desktop entry, the AppStream metadata, $checks in a $release root"
 }
 sed -n '/^lintian [0-9]/,$p' "$work/root.log" | grep -v '^I: ' || true
+# What the root took beyond the checks in it: unpacking it (and making it, on the first run).
+grep '^release-root: made ' "$work/root.log" || true
+echo "the root, entered and left: $(($(date +%s) - start)) s"
 
 [ "$(dpkg-deb -f "$deb" Version)" = "$version~$suffix" ] ||
     fail "the package's version is not $version~$suffix"

@@ -21,6 +21,9 @@ base=$3
 emulator=""
 [ "$base" != --emulator ] || { base=""; emulator=$4; }
 unpacked=$(mktemp -d)
+# Each step's time, for whoever makes the checks faster.
+began=$(date +%s)
+took() { echo "$1: $(($(date +%s) - $2)) s"; }
 export DEBIAN_FRONTEND=noninteractive
 # Nobody reads the manual pages here: no index of them.
 echo 'man-db man-db/auto-update boolean false' | debconf-set-selections
@@ -30,12 +33,42 @@ for tool in $tools; do
     printf '%s %s\n' "$tool" "$(dpkg-query -W -f '${Version}' "$tool")"
 done
 
+logs=$(mktemp -d)
 status=0
+# piuparts in a root of its own, hard links of the base unpacked here: it installs the package
+# with apt (downloading what it depends on), removes and purges it, and compares the root with
+# what it was. Each release's own piuparts knows what that release leaves behind that is no
+# package's: the folder that Debian 13's debconf leaves in its cache (/var/cache/debconf/tmp.ci/)
+# is on the list of Debian 13's piuparts, not of Debian 12's. So nothing is ignored here beyond
+# the list of the release's own piuparts.
+# It runs in the background, in a subshell whose variables are its own, beside the checks below,
+# which share nothing with its root: much of its time is apt waiting for the mirror.
+check_piuparts() {
+    start=$(date +%s)
+    chroot=$(mktemp -d)
+    tar -xf "$base" -C "$chroot"
+    release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    piuparts --existing-chroot "$chroot" --hard-link --keep-sources-list \
+        --distribution "$release" "$deb" > "$logs/piuparts.log" 2>&1 || {
+        tail -n 60 "$logs/piuparts.log"
+        echo "piuparts failed"
+        return 1
+    }
+    grep -E 'PASS|FAIL' "$logs/piuparts.log" | tail -n 3
+    took piuparts "$start"
+}
+if [ -z "$emulator" ]; then
+    check_piuparts > "$logs/piuparts.out" 2>&1 &
+    piuparts=$!
+fi
+
+start=$(date +%s)
 # As a user, who can read the package only outside the test's work folder: lintian warns of
 # running as root.
 cp "$deb" /tmp/
 su -s /bin/sh -c 'lintian --fail-on error,warning "$0"' nobody "/tmp/$(basename "$deb")" ||
     { echo "lintian reports an error or a warning"; status=1; }
+took lintian "$start"
 dpkg-deb -x "$deb" "$unpacked"
 # desktop-file-validate exits 0 on hints too: clean means it says nothing.
 validation=$(desktop-file-validate "$unpacked/usr/share/applications/primecheck.desktop" 2>&1)
@@ -51,7 +84,6 @@ report=$(appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.xml 2>&
     fi
 }
 
-logs=$(mktemp -d)
 # The package of another architecture: installed by apt, pulling in no build package; its test
 # (debian/tests/menu-entry, from the source package DSC) run with `primecheck` running the
 # installed program under the emulator; and purged by apt with all it pulled in, which leaves the
@@ -74,6 +106,7 @@ check_foreign() {
     files > "$logs/files.before"
 
     result=0
+    start=$(date +%s)
     if ! apt-get install -y -q "$deb" > "$logs/install.log" 2>&1; then
         tail -n 40 "$logs/install.log"
         echo "apt could not install $package"
@@ -81,6 +114,7 @@ check_foreign() {
     fi
     pulled=$(added_packages)
     echo "apt installed $package with $(echo "$pulled" | wc -l) packages"
+    took "apt's install" "$start"
     # Libraries and data only: no compiler, headers or build tool of either architecture.
     build_packages=$(echo "$pulled" | grep -E -e '-dev(-tools)?(:|$)' \
         -e '^(build-essential|crossbuild-essential-.*|dpkg-dev|make|cmake|pkgconf)(:|$)' \
@@ -98,6 +132,7 @@ check_foreign() {
     source=$logs/source
     dpkg-source -q -x "$dsc" "$source" > /dev/null
     mkdir "$logs/home"
+    start=$(date +%s)
     if PATH=$logs/bin:$PATH HOME=$logs/home "$source/debian/tests/menu-entry" \
         > "$logs/menu-entry.log" 2>&1; then
         cat "$logs/menu-entry.log"
@@ -106,7 +141,9 @@ check_foreign() {
         echo "menu-entry failed with the program under $("$emulator" --version | head -n 1)"
         result=1
     fi
+    took menu-entry "$start"
 
+    start=$(date +%s)
     # apt's autoremove keeps the packages that are essential to the machine's architecture: of
     # the package's own, the C library and the compiler's runtime. Those it pulled in are purged
     # when named, with apt told that they may go.
@@ -118,6 +155,7 @@ check_foreign() {
         echo "apt could not purge $package"
         return 1
     fi
+    took "apt's purge" "$start"
     packages | diff "$logs/packages.before" - || {
         echo "the packages after the purge (>) are not those before the install (<)"
         result=1
@@ -132,6 +170,7 @@ check_foreign() {
 
 if [ -n "$emulator" ]; then
     check_foreign || status=1
+    took "all in the root" "$began"
     exit $status
 fi
 
@@ -148,24 +187,10 @@ else
     echo "autopkgtest failed"
     status=1
 fi
-echo "autopkgtest: $(($(date +%s) - start)) s"
+took autopkgtest "$start"
 
-# piuparts in a root of its own, hard links of the base unpacked here: it installs the package
-# with apt (downloading what it depends on), removes and purges it, and compares the root with
-# what it was. Each release's own piuparts knows what that release leaves behind that is no
-# package's: the folder that Debian 13's debconf leaves in its cache (/var/cache/debconf/tmp.ci/)
-# is on the list of Debian 13's piuparts, not of Debian 12's. So nothing is ignored here beyond
-# the list of the release's own piuparts.
-start=$(date +%s)
-chroot=$(mktemp -d)
-tar -xf "$base" -C "$chroot"
-release=$(. /etc/os-release && echo "$VERSION_CODENAME")
-piuparts --existing-chroot "$chroot" --hard-link --keep-sources-list --distribution "$release" \
-    "$deb" > "$logs/piuparts.log" 2>&1 || {
-    tail -n 60 "$logs/piuparts.log"
-    echo "piuparts failed"
-    status=1
-}
-grep -E 'PASS|FAIL' "$logs/piuparts.log" | tail -n 3
-echo "piuparts: $(($(date +%s) - start)) s"
+# piuparts' result, which came beside the other checks.
+wait "$piuparts" || status=1
+cat "$logs/piuparts.out"
+took "all in the root" "$began"
 exit $status

@@ -18,12 +18,15 @@ build_clone() {
     git clone -q --no-checkout "$root" "$1"
     git -C "$1" checkout -q --detach "$commit"
     echo "building $commit in $1"
+    local start=$SECONDS
     env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
         PRIMECHECK_PACKAGE_CACHE="${PRIMECHECK_PACKAGE_CACHE:-$root/build-cache}" \
         make -C "$1" package JOBS="${JOBS:-$(nproc)}" > "$1.log" 2>&1 || {
         tail -n 40 "$1.log" >&2
         fail "make package failed in $1"
     }
+    sed -n 's/^[a-z]*: base root .*/  &/p' "$1.log"
+    echo "built in $((SECONDS - start)) s"
 }
 
 if [ -z "$(git -C "$root" status --porcelain)" ] && [ -d "$root/dist" ]; then

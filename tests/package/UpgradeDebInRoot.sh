@@ -15,11 +15,14 @@ export DEBIAN_FRONTEND=noninteractive
 echo 'man-db man-db/auto-update boolean false' | debconf-set-selections
 codename() { (. /etc/os-release && echo "$VERSION_CODENAME"); }
 start=$(date +%s)
+took() { echo "upgrade: $1 in $(($(date +%s) - $2)) s"; }
 # The base is a root for builds: its compilers are no part of a desktop, and upgrading them would
 # be half of what the upgrade downloads and unpacks.
 apt-get purge -y -q --autoremove build-essential
 apt-get install -y -q "$old"
 echo "upgrade: primecheck $(dpkg-query -W -f '${Version}' primecheck) installed on $(codename)"
+took "build-essential purged and the package installed" "$start"
+step=$(date +%s)
 
 sed -i "s/\\b$(codename)\\b/$next/g" /etc/apt/sources.list
 echo "Dir::Cache::Archives \"$archives/\";" > /etc/apt/apt.conf.d/50next-release-archives
@@ -30,7 +33,8 @@ apt-get full-upgrade -y -q > "$logs/upgrade.log" 2>&1 || { cat "$logs/upgrade.lo
 cat "$logs/upgrade.log"
 [ "$(codename)" = "$next" ] || { echo "upgrade: the system is $(codename), not $next"; exit 1; }
 echo "upgrade: $(grep -E '^[0-9]+ upgraded' "$logs/upgrade.log")"
-echo "upgrade: the system upgraded to $next in $(($(date +%s) - start)) s"
+took "the system upgraded to $next" "$step"
+step=$(date +%s)
 
 apt-get install -y -q "$new" > "$logs/install.log" 2>&1 || { cat "$logs/install.log"; exit 1; }
 cat "$logs/install.log"
@@ -39,6 +43,8 @@ to=$(dpkg-deb -f "$new" Version)
 grep -qF "Unpacking primecheck ($to) over ($from)" "$logs/install.log" ||
     { echo "upgrade: primecheck $to was not unpacked over $from"; exit 1; }
 echo "upgrade: primecheck $to installed over $from"
+took "the new package installed" "$step"
+step=$(date +%s)
 
 apt-get install -y -q autopkgtest
 status=0
@@ -46,3 +52,5 @@ autopkgtest "$new" "$dsc" -- null || status=$?
 rm -rf "$archives/partial" "$archives/lock"
 [ "$status" -eq 0 ] || { echo "upgrade: autopkgtest failed"; exit 1; }
 echo "upgrade: the program answers after the upgrade, as autopkgtest shows"
+took "autopkgtest" "$step"
+took "all in the root" "$start"
