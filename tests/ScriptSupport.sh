@@ -327,12 +327,19 @@ wait_until_gone() {
 
 # Whether the window named exactly $1 has the focus: the window manager names it the active window
 # (_NET_ACTIVE_WINDOW), and the X server's input focus, where keys go, is in it. What it saw goes
-# to $work/focus.txt.
+# to $work/focus.txt. One xdotool asks for both, since the soak tests ask thousands of times; when
+# there is no active window, that chain stops early, and each is asked alone.
 named() { xdotool "$@" getwindowname 2>/dev/null || echo "none"; }
 has_focus() {
-    local active focus
-    active=$(named getactivewindow)
-    focus=$(named getwindowfocus)
+    local names active focus
+    if names=$(xdotool getactivewindow getwindowname %1 getwindowfocus getwindowname %1 \
+        2>/dev/null) && [[ $names == *$'\n'* ]]; then
+        active=${names%%$'\n'*}
+        focus=${names#*$'\n'}
+    else
+        active=$(named getactivewindow)
+        focus=$(named getwindowfocus)
+    fi
     echo "active window: '$active'; input focus: '$focus'" >"$work/focus.txt"
     [ "$active" = "$1" ] && [ "$focus" = "$1" ]
 }
