@@ -1,9 +1,14 @@
 #!/bin/bash
 # Checks that the packages are reproducible: `make package` in a fresh clone of the last commit,
-# at another path, gives byte for byte the files of ROOT's own dist/ (which `make test` has just
-# made): the .debs, the zip, and their .buildinfo files but for the date of the build that each
-# records. When ROOT holds changes not yet committed, its build is not of that commit, and a
-# second clone is built to compare with instead; so too when ROOT has no build.
+# at another path, gives byte for byte the files of ROOT's own (which `make test` has just made):
+# each release's source package, from which every .deb of that release is built; the .debs of this
+# machine's architecture and their .buildinfo files, but for the date of the build that each
+# records; the zip and the .msi. When ROOT holds changes not yet committed, its build is not of that
+# commit, and a second clone is built to compare with instead; so too when ROOT has no build.
+# The second build leaves out the packages cross-built for other architectures
+# (PRIMECHECK_CROSS_BUILDS empty): each is built from that same source package, by the same rules
+# and tools, in a root made from the same base, and differs from this machine's build only in its
+# compilers, whose output depends on their input alone.
 #   Reproducible.sh ROOT
 set -eu
 root=$(cd "$1" && pwd)
@@ -19,7 +24,7 @@ build_clone() {
     git -C "$1" checkout -q --detach "$commit"
     echo "building $commit in $1"
     local start=$SECONDS
-    env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
+    env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL PRIMECHECK_CROSS_BUILDS= \
         PRIMECHECK_PACKAGE_CACHE="${PRIMECHECK_PACKAGE_CACHE:-$root/build-cache}" \
         make -C "$1" package JOBS="${JOBS:-$(nproc)}" > "$1.log" 2>&1 || {
         tail -n 40 "$1.log" >&2
@@ -29,10 +34,11 @@ build_clone() {
     echo "built in $((SECONDS - start)) s"
 }
 
-if [ -z "$(git -C "$root" status --porcelain)" ] && [ -d "$root/dist" ]; then
+if [ -z "$(git -C "$root" status --porcelain)" ] && [ -d "$root/dist" ] && [ -d "$root/build-deb" ]
+then
     reference=$root
 else
-    echo "uncommitted changes in $root: building the commit twice"
+    echo "uncommitted changes in $root, or no build there: building the commit twice"
     reference=$work/first/primecheck
     mkdir -p "$work/first"
     build_clone "$reference"
@@ -41,8 +47,11 @@ other=$work/a/longer/path/to/the/second/clone
 mkdir -p "$(dirname "$other")"
 build_clone "$other"
 
-[ "$(cd "$reference" && ls dist)" = "$(cd "$other" && ls dist)" ] ||
-    fail "dist/ holds other files in $reference than in $other"
+# The files of the second build: those of the reference but the cross-built packages.
+cross=$(paste -s -d '|' "$root/tools/cross-architectures")
+[ "$(cd "$reference" && ls dist | grep -v -E "_($cross)\.(deb|buildinfo)\$")" = \
+    "$(cd "$other" && ls dist)" ] ||
+    fail "dist/ holds other files in $reference than in $other, but for those of $cross"
 # Prints file $1, without the date of the build where it is a .buildinfo.
 undated() {
     case "$1" in
@@ -50,7 +59,9 @@ undated() {
         *) cat "$1" ;;
     esac
 }
-for file in $(cd "$other" && ls dist/*); do
+sources=$(cd "$other" && ls build-deb/*.dsc build-deb/*.tar.xz)
+[ -n "$sources" ] || fail "no source package in $other/build-deb"
+for file in $sources $(cd "$other" && ls dist/*); do
     cmp <(undated "$reference/$file") <(undated "$other/$file") ||
         fail "$file differs between $reference and $other (is dist/ from an older make package?)"
     case "$file" in
