@@ -1,10 +1,13 @@
 // Checks IsPrime on every 32-bit signed integer against a sieve of Eratosthenes: about a minute
 // on two cores in an optimised build.
 //
-// Where the 32-bit build runs under an emulator, PRIMECHECK_SAMPLE_EVERY=K asks for a sample
-// instead, checked against trial division: every K-th input, and every input near the ends of the
-// range, near 0 and near each listed base-2 pseudoprime. build-montgomery32 proves every input
-// natively with the same arithmetic; this proves that the 32-bit compiler's code agrees.
+// Where the build runs under an emulator, PRIMECHECK_SAMPLE_EVERY=K asks for a sample instead,
+// checked against trial division: every K-th input, and every input near the ends of the range,
+// near 0 and near each listed base-2 pseudoprime. A native build proves every input with the same
+// arithmetic (build for R = 2^64; for R = 2^32 build-win32, or build-montgomery32 where 32-bit
+// code runs only under emulation); the sample proves that this compiler's code agrees. The other
+// native builds of an arithmetic proven so take the sample too: build-win64, and
+// build-montgomery32 where build-win32 proves the 32-bit arithmetic.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,7 +68,7 @@ std::vector<Run> Sample(std::int64_t begin, std::int64_t end, std::int64_t every
     std::int64_t count = 0;
     for (const Run& run : runs) count += (run.to - run.from + run.step - 1) / run.step;
     std::printf(
-        "under emulation: a sample of %lld inputs in [%lld, %lld): every %lldth, and every one "
+        "a sample of %lld inputs in [%lld, %lld): every %lldth, and every one "
         "within %lld of -2^31, 0 and 2^31 - 1 and within %lld of each of the %zu listed base-2 "
         "pseudoprimes\n",
         static_cast<long long>(count), static_cast<long long>(begin), static_cast<long long>(end),
