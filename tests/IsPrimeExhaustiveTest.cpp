@@ -1,13 +1,10 @@
 // Checks IsPrime on every 32-bit signed integer against a sieve of Eratosthenes: about a minute
 // on two cores in an optimised build.
 //
-// Where the build runs under an emulator, PRIMECHECK_SAMPLE_EVERY=K asks for a sample instead,
+// Where another build proves every input natively with the same arithmetic, as under an emulator
+// (tests/CMakeLists.txt says which builds), PRIMECHECK_SAMPLE_EVERY=K asks for a sample instead,
 // checked against trial division: every K-th input, and every input near the ends of the range,
-// near 0 and near each listed base-2 pseudoprime. A native build proves every input with the same
-// arithmetic (build for R = 2^64; for R = 2^32 build-win32, or build-montgomery32 where 32-bit
-// code runs only under emulation); the sample proves that this compiler's code agrees. The other
-// native builds of an arithmetic proven so take the sample too: build-win64, and
-// build-montgomery32 where build-win32 proves the 32-bit arithmetic.
+// near 0 and near each listed base-2 pseudoprime. It proves that this build's compiler agrees.
 #include <gtest/gtest.h>
 
 #include <algorithm>
