@@ -2,7 +2,8 @@
 # Checks the Debian package that `make package` built for a release: in a fresh root of that
 # release, with its own tools, lintian finds no error and no warning (in the package and, with
 # this machine's, in its source package), the desktop entry and the AppStream metadata validate,
-# autopkgtest passes the source's debian/tests on the package installed, and piuparts installs, removes and purges it with nothing left (CheckDebInRoot.sh);
+# autopkgtest passes the source's debian/tests on the package installed, and piuparts installs,
+# removes and purges it with nothing left (CheckDebInRoot.sh);
 # the program carries Debian's hardening and is code for the package's architecture; the version
 # is the project's for that release; it depends on no development package and on no exact version
 # of Qt; and it holds exactly the files a user should get.

@@ -11,7 +11,8 @@
 #   and the .msi, each signed with SHA-256 and named primecheck, and rejects each with one byte
 #   changed;
 # - gpgv, with the release's keyring, accepts the signature of SHA256SUMS, and sha256sum -c passes;
-# - the source tarball is git archive's of HEAD, and gpgv accepts its signature;
+# - the source tarball is dist/'s, which make package built the packages from, and gpgv accepts
+#   its signature;
 # - the manifests of winget and Scoop and primecheck.sources pass CheckManifests.py (the schemas,
 #   the sums, the .msi's codes, the addresses under PUBLIC_URL), which fails on each of a table
 #   of faults put into a copy of them; every address they name answers with the release's file;
@@ -27,6 +28,7 @@
 set -eu
 root=$(cd "$1" && pwd)
 version=$2
+debian_version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 arch=$(dpkg --print-architecture)
 if [ ! -f "$root/dist/primecheck-$version-win32.msi" ]; then
     echo "SKIPPED: no $root/dist/primecheck-$version-win32.msi; make package builds it"
@@ -136,15 +138,14 @@ gpgv --keyring "$release/primecheck-archive-keyring.pgp" "$release/SHA256SUMS.as
 echo "gpgv accepts SHA256SUMS.asc with the keyring, and sha256sum -c SHA256SUMS passes" \
     "($(wc -l < "$release/SHA256SUMS") files)"
 
-# The source: git archive's tar of HEAD, signed.
+# The source: the tree's source tarball, signed.
 tarball=$release/primecheck-$version.tar.xz
-git -C "$root" archive --format=tar --prefix="primecheck-$version/" HEAD > "$work/source.tar"
-xz -d -c "$tarball" | cmp - "$work/source.tar" ||
-    fail "$(basename "$tarball") is not git archive's tar of HEAD under primecheck-$version/"
+cmp "$tarball" "$root/dist/$(basename "$tarball")" ||
+    fail "$(basename "$tarball") is not dist/'s, which make package built the packages from"
 gpgv --keyring "$release/primecheck-archive-keyring.pgp" "$tarball.asc" "$tarball" \
     > "$work/gpgv.log" 2>&1 || { cat "$work/gpgv.log"; fail "gpgv rejects $(basename "$tarball")"; }
-echo "$(basename "$tarball") is git archive's tar of HEAD ($(tar -tf "$work/source.tar" | wc -l)" \
-    "entries), and gpgv accepts its signature"
+echo "$(basename "$tarball") is dist/'s, which the packages were built from" \
+    "($(tar -tJf "$tarball" | wc -l) entries), and gpgv accepts its signature"
 
 # The manifests, and a copy of them with a fault put in, for each fault of a table: the file,
 # the change (sed's, or mv: and the path it is moved to), and what the check must say.
@@ -220,9 +221,9 @@ echo "every address of the manifests answers from nginx with the release's file:
 # Each suite offers its release's package for this machine's architecture and those cross-built.
 while read -r suffix suite; do
     for deb_arch in "$arch" $(cat "$root/tools/packages/cross-architectures"); do
-        grep -qx "Version: $version~$suffix" \
+        grep -qx "Version: $debian_version~$suffix" \
             "$release/debian/dists/$suite/main/binary-$deb_arch/Packages" 2>/dev/null ||
-            fail "the $suite suite offers no primecheck $version~$suffix for $deb_arch"
+            fail "the $suite suite offers no primecheck $debian_version~$suffix for $deb_arch"
     done
 done < "$root/tools/packages/releases"
 echo "each suite offers its release's package for $arch" \
@@ -233,10 +234,10 @@ echo "each suite offers its release's package for $arch" \
 # another key.
 newer_debs=()
 while read -r suffix _; do
-    deb=$release/primecheck_$version~${suffix}_$arch.deb
+    deb=$release/primecheck_$debian_version~${suffix}_$arch.deb
     dpkg-deb -R "$deb" "$work/repack"
     sed -i "s/^Version: .*/&+1/" "$work/repack/DEBIAN/control"
-    newer_debs+=("$work/primecheck_$version~$suffix+1_$arch.deb")
+    newer_debs+=("$work/primecheck_$debian_version~$suffix+1_$arch.deb")
     dpkg-deb -b --root-owner-group "$work/repack" "${newer_debs[-1]}" > /dev/null
     rm -rf "$work/repack"
 done < "$root/tools/packages/releases"
@@ -255,7 +256,7 @@ done
 
 # A copy of the release with a package, the source tarball and a manifest changed, for
 # verify-release to name, with the tarball's signature, which no longer holds.
-deb=primecheck_$version~$(awk 'NR == 1 { print $1 }' "$root/tools/packages/releases")_$arch.deb
+deb=primecheck_$debian_version~$(awk 'NR == 1 { print $1 }' "$root/tools/packages/releases")_$arch.deb
 cp -a "$release" "$work/release-changed"
 changed "$release/$deb" "$work/release-changed/$deb" 1000
 changed "$tarball" "$work/release-changed/$(basename "$tarball")" 1000
@@ -269,8 +270,8 @@ begun=$SECONDS
 pids=()
 while read -r suffix codename; do
     "$root/tools/packages/release-root" run "$codename" "$work" -- "$(dirname "$0")/ReleaseAptInRoot.sh" \
-        "$url" "$web_ca" "$version~$suffix" \
-        "$work/upgraded" "$version~$suffix+1" "$work/index-changed" "$work/signed-by-another-key" \
+        "$url" "$web_ca" "$debian_version~$suffix" \
+        "$work/upgraded" "$debian_version~$suffix+1" "$work/index-changed" "$work/signed-by-another-key" \
         > "$work/apt-$codename.log" 2>&1 &
     pids+=("$!:$codename")
 done < "$root/tools/packages/releases"

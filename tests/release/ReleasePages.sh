@@ -41,11 +41,12 @@ stand_in() {
         echo "$path" > "$release/$path"
     done
 }
+debian_version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 while read -r suffix suite; do
     for arch in amd64 $(cat "$root/tools/packages/cross-architectures"); do
-        stand_in "primecheck_$version~${suffix}_$arch.deb" \
-            "primecheck_$version~${suffix}_$arch.buildinfo" \
-            "debian/pool/main/p/primecheck/primecheck_$version~${suffix}_$arch.deb"
+        stand_in "primecheck_$debian_version~${suffix}_$arch.deb" \
+            "primecheck_$debian_version~${suffix}_$arch.buildinfo" \
+            "debian/pool/main/p/primecheck/primecheck_$debian_version~${suffix}_$arch.deb"
     done
     stand_in "debian/dists/$suite/InRelease"
 done < "$root/tools/packages/releases"
@@ -69,14 +70,15 @@ SOURCES
 
 # make-pages refuses a release that lacks what the pages need, naming it: each case takes a copy
 # of the release, changes it, and gives the message expected.
+debs=primecheck_$debian_version~
 refusal_cases=(
-    "rm primecheck_$version~deb13_armhf.deb|primecheck_$version~deb13_armhf.deb"
+    "rm ${debs}deb13_armhf.deb|${debs}deb13_armhf.deb"
     "rm primecheck-archive-keyring.pgp|the keyring primecheck-archive-keyring.pgp"
     "rm primecheck-$version.tar.xz.asc|primecheck-$version.tar.xz.asc"
     "rm scoop/primecheck.json|scoop/primecheck.json"
     "rm $winget/Primecheck.Primecheck.yaml|the winget manifest Primecheck.Primecheck.yaml"
     "sed -i s/bookworm/buster/ primecheck.sources|naming suites of the repository"
-    "rm primecheck_$version~deb12_amd64.buildinfo|primecheck_$version~deb12_amd64.buildinfo"
+    "rm ${debs}deb12_amd64.buildinfo|${debs}deb12_amd64.buildinfo"
 )
 for case in "${refusal_cases[@]}"; do
     change=${case%%|*}
