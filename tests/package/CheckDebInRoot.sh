@@ -72,7 +72,7 @@ if [ -z "$emulator" ]; then
     cp "$dsc" "$(dirname "$dsc")"/*.tar.xz /tmp/
     checked="$checked /tmp/$(basename "$dsc")"
 fi
-# shellcheck disable=SC2086 # one word a file
+# shellcheck disable=SC2016,SC2086 # the user's shell expands "$@", one word a file
 su -s /bin/sh -c 'lintian --fail-on error,warning "$0" "$@"' nobody $checked ||
     { echo "lintian reports an error or a warning"; status=1; }
 took lintian "$start"

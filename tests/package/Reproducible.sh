@@ -24,7 +24,7 @@ tarball=primecheck-$version.tar.xz
 # ROOT's files as they are now, and the commit they are of (unless they have changes).
 "$root/tools/packages/source-tarball" "$work/$tarball"
 source_commit=$(tar -xOJf "$work/$tarball" "primecheck-$version/SOURCE_COMMIT")
-echo "$source_commit" | sed 's/^/SOURCE_COMMIT: /'
+while read -r line; do echo "SOURCE_COMMIT: $line"; done <<< "$source_commit"
 commit=$(echo "$source_commit" | sed -n 's/^commit //p')
 if echo "$source_commit" | grep -qx 'changes uncommitted'; then
     echo "$tarball holds uncommitted changes: no commit for git get-tar-commit-id"
