@@ -202,10 +202,14 @@ pseudoprimes: build
 	$(ROOT)/build/find_base2_pseudoprimes > $(ROOT)/check/Base2Pseudoprimes.inc
 
 # Retakes the README's screenshots on a virtual display, at 96 and at 144 dpi, and the shipped
-# Windows program's under Wine.
+# Windows program's under Wine. The Linux window is shown as on Xfce, under xfwm4 and its default
+# theme, on a screen of the same size at either density (1280x800 and 1920x1200), where the box,
+# centred on the screen, leaves the window's button in view.
 screenshots: program win32
 	$(DEPS) screenshots
-	$(ROOT)/tests/linux/EndToEnd.sh -o $(ROOT)/docs/screenshots $(ROOT)/build/primecheck
-	$(ROOT)/tests/linux/EndToEnd.sh -d 144 -o $(ROOT)/docs/screenshots $(ROOT)/build/primecheck
+	PRIMECHECK_DESKTOP=xfwm4 $(ROOT)/tests/linux/EndToEnd.sh -s 1280x800 \
+	    -o $(ROOT)/docs/screenshots $(ROOT)/build/primecheck
+	PRIMECHECK_DESKTOP=xfwm4 $(ROOT)/tests/linux/EndToEnd.sh -s 1920x1200 -d 144 \
+	    -o $(ROOT)/docs/screenshots $(ROOT)/build/primecheck
 	$(ROOT)/tests/windows/WindowsScreenshot.sh $(ROOT)/build-win32/wine $(ROOT)/build-win32/primecheck.exe \
 	    $(ROOT)/docs/screenshots/windows-verdict.png
