@@ -6,7 +6,7 @@
 # make fuzz  fuzzes the input file reader for FUZZ_SECONDS; make lint runs the static analysis
 ROOT := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
 JOBS ?= $(shell nproc)
-DEPS := $(ROOT)/tools/install-deps
+DEPS := $(ROOT)/tools/dev/install-deps
 CONFIGURE := cmake -S $(ROOT) -DCMAKE_BUILD_TYPE=Release
 # A tree compiles with JOBS jobs of its own, outside the job slots of a make that runs this one
 # (make test runs two steps at a time), which make would otherwise take back with a warning.
@@ -40,19 +40,19 @@ program:
 # The steps run two at a time (make -j 2), each step's output shown whole when it ends. Much of the
 # packages' time is downloads, and apt and dpkg in their roots, which leave a core free: so the
 # packages are built while apt installs the rest here, and then checked (the tests in
-# build/tests/package) while the trees compile and run their other tests.
+# build/tests labelled package) while the trees compile and run their other tests.
 TREES := build build-sanitize build-montgomery32 build-arm64 build-armhf build-win64 build-win32
-# It ends with a table of each step's time (tools/time-table).
+# It ends with a table of each step's time (tools/dev/time-table).
 test:
 	@begin=$$(date +%s); \
 	$(DEPS) package || exit 1; \
 	failed=$$(mktemp); stamps=$$(mktemp); \
 	$(MAKE) -C $(ROOT) --no-print-directory -k -j 2 --output-sync=target test-steps \
 	    FAILED_STEPS=$$failed STAMPS=$$stamps || echo test-steps >> $$failed; \
-	$(ROOT)/tools/time-table $$stamps \
-	    $(ROOT)/build/tests/package/Testing/Temporary/LastTest.log $$begin; \
+	$(ROOT)/tools/dev/time-table $$stamps \
+	    $(ROOT)/build/tests/Testing/Temporary/LastTest.log $$begin; \
 	rm -f $$stamps; \
-	for log in $(TREES:%=$(ROOT)/%) $(ROOT)/build/tests/package; do \
+	for log in $(TREES:%=$(ROOT)/%) $(ROOT)/build/tests; do \
 	    sort -u $$log/Testing/Temporary/LastTest.log 2>/dev/null | sed -n \
 	        -e "s|^SKIPPED: |$${log#$(ROOT)/}: skipped: |p" \
 	        -e "s|^32-bit Windows code runs|$${log#$(ROOT)/}: &|p"; \
@@ -64,9 +64,10 @@ test:
 # make test's steps. A step that fails is named in FAILED_STEPS and does not stop the others; tests
 # whose build failed are not run. The .msi's test in build-win32 waits for the packages. The
 # Linux window tests run beside the checks of the packages, however busy the machine: they send
-# the window manager no request that it could handle late (tests/ScriptSupport.sh, wait_for_focus).
-# Of the steps ready when a slot frees up, make starts the first in this order: the Windows tests,
-# much of whose time is Wine waiting under emulation, before the others, and the lint last.
+# the window manager no request that it could handle late (tests/support/ScriptSupport.sh,
+# wait_for_focus). Of the steps ready when a slot frees up, make starts the first in this order: the
+# Windows tests, much of whose time is Wine waiting under emulation, before the others, and the lint
+# last.
 STEPS := build build-sanitize build-montgomery32 build-arm64 build-armhf win64 win32 lint package
 test-steps: tested-packages tested-build-win32 tested-build-win64 tested-build-arm64 \
     tested-build-armhf tested-build-montgomery32 tested-build-sanitize tested-build made-lint
@@ -96,7 +97,7 @@ run-tests = start=$$(date +%s); \
 # mirror, one process at a time, and none shares a root with another (the root that checks a
 # release's packages is made once, by the first check that needs it, while the others wait).
 tested-packages: made-build made-package
-	@$(call run-tests,build/tests/package,build package,-j 2)
+	@$(call run-tests,build/tests,build package,-L package -j 2)
 tested-build: made-build
 	@$(call run-tests,build,build,-LE package)
 tested-build-sanitize: made-build-sanitize
@@ -134,7 +135,7 @@ fuzz: configure-sanitize
 # clang-tidy on the code of check/, ui/, tests/ and tools/ that builds on Linux, as build-sanitize
 # compiles it.
 lint: build-sanitize
-	$(ROOT)/tools/lint $(ROOT)/build-sanitize $(JOBS)
+	$(ROOT)/tools/dev/lint $(ROOT)/build-sanitize $(JOBS)
 
 # The core alone with the 32-bit arithmetic of the shipped Windows program, built for this machine:
 # it proves that arithmetic on every input where build-win32 runs under emulation, and takes a
@@ -165,25 +166,25 @@ win32 win64: win%:
 	$(COMPILE) $(ROOT)/build-$@ -j $(JOBS)
 
 # The packages build only the programs, not their tests: a Debian package for each release in
-# tools/releases, from a copy of the tree (build-deb) in a clean root of that release made by
-# pbuilder (kept in build-cache), and the zip around primecheck.exe, built in a root of the first
+# tools/packages/releases, from a copy of the tree (build-deb) in a clean root of that release made
+# by pbuilder (kept in build-cache), and the zip around primecheck.exe, built in a root of the first
 # release. Making and entering the roots takes root: through sudo for a user.
 package:
 	$(DEPS) package
-	JOBS=$(JOBS) $(ROOT)/tools/package
+	JOBS=$(JOBS) $(ROOT)/tools/packages/package
 
 # Signs what make package built with the project's keys, into release/, with the source tarball,
 # the apt source and the manifests of winget and Scoop for PUBLIC_URL, the https address (ending in
 # /) where release/ is to be published: the keys and the PIN come from the environment
-# (tools/release says which). verify-release builds the packages of this tree and checks the
+# (tools/release/release says which). verify-release builds the packages of this tree and checks the
 # release in folder RELEASE against them, the manifests for the address that the release names.
 release:
 	$(DEPS) package release
-	$(ROOT)/tools/release sign $(ROOT)/release
+	$(ROOT)/tools/release/release sign $(ROOT)/release
 
 verify-release: package
 	$(DEPS) release
-	$(ROOT)/tools/release verify $(RELEASE)
+	$(ROOT)/tools/release/release verify $(RELEASE)
 ifneq ($(filter verify-release,$(MAKECMDGOALS)),)
 ifeq ($(RELEASE),)
 $(error make verify-release RELEASE=DIR: RELEASE names the folder of the release)
@@ -195,8 +196,8 @@ bench: build
 	$(ROOT)/bench/startup.sh $(ROOT)/build/primecheck $(ROOT)/build/bench/bare_window
 
 format:
-	clang-format -i $(ROOT)/check/*.h $(ROOT)/check/*.cpp $(ROOT)/tests/*.h $(ROOT)/tests/*.cpp \
-	    $(ROOT)/bench/*.cpp $(ROOT)/tools/*.h $(ROOT)/tools/*.cpp $(ROOT)/ui/*.h $(ROOT)/ui/*.cpp
+	clang-format -i $(ROOT)/check/*.h $(ROOT)/check/*.cpp $(ROOT)/tests/*/*.h $(ROOT)/tests/*/*.cpp \
+	    $(ROOT)/bench/*.cpp $(ROOT)/tools/*/*.h $(ROOT)/tools/*/*.cpp $(ROOT)/ui/*.h $(ROOT)/ui/*.cpp
 
 # Regenerates the table of base-2 pseudoprimes that IsPrime relies on (half a minute).
 pseudoprimes: build
@@ -207,7 +208,7 @@ pseudoprimes: build
 # Windows program's under Wine.
 screenshots: program win32
 	$(DEPS) screenshots
-	$(ROOT)/tests/EndToEnd.sh -o $(ROOT)/docs/screenshots $(ROOT)/build/primecheck
-	$(ROOT)/tests/EndToEnd.sh -d 144 -o $(ROOT)/docs/screenshots $(ROOT)/build/primecheck
-	$(ROOT)/tests/WindowsScreenshot.sh $(ROOT)/build-win32/wine $(ROOT)/build-win32/primecheck.exe \
+	$(ROOT)/tests/linux/EndToEnd.sh -o $(ROOT)/docs/screenshots $(ROOT)/build/primecheck
+	$(ROOT)/tests/linux/EndToEnd.sh -d 144 -o $(ROOT)/docs/screenshots $(ROOT)/build/primecheck
+	$(ROOT)/tests/windows/WindowsScreenshot.sh $(ROOT)/build-win32/wine $(ROOT)/build-win32/primecheck.exe \
 	    $(ROOT)/docs/screenshots/windows-verdict.png

@@ -2,11 +2,11 @@
 # Start-up and memory of the packaged program of each cross-built architecture (arm64, armhf) under
 # qemu's user-mode emulator, as bench/startup.sh measures them, beside a bare Qt window built for
 # the same architecture from bench/BareWindow.cpp: in a root of the first release in
-# tools/releases with that architecture added, its Qt and cross-compiler installed, on a virtual
-# display there. The memory is the emulator's, with the program it runs. Then the ratios of each
-# architecture's program to the first's (arm64), from the medians of their runs, one architecture
-# after the other. Takes the .debs that `make package` built into dist/.
-#   emulated-startup.sh [ARCH...]      (by default those of tools/cross-architectures)
+# tools/packages/releases with that architecture added, its Qt and cross-compiler installed, on a
+# virtual display there. The memory is the emulator's, with the program it runs. Then the ratios of
+# each architecture's program to the first's (arm64), from the medians of their runs, one
+# architecture after the other. Takes the .debs that `make package` built into dist/.
+#   emulated-startup.sh [ARCH...]      (by default those of tools/packages/cross-architectures)
 # In the root it runs itself as
 #   emulated-startup.sh --in-root ROOT ARCH DEB QEMU OUTPUT
 set -euo pipefail
@@ -35,18 +35,18 @@ fi
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 version=$(sed -n 's/^project(primecheck VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-read -r suffix release < "$root/tools/releases"
+read -r suffix release < "$root/tools/packages/releases"
 # shellcheck disable=SC2046 # one word an architecture
-[ "$#" -gt 0 ] || set -- $(cat "$root/tools/cross-architectures")
+[ "$#" -gt 0 ] || set -- $(cat "$root/tools/packages/cross-architectures")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for arch; do
     deb=$root/dist/primecheck_$version~${suffix}_$arch.deb
     [ -f "$deb" ] || { echo "no $deb: make package builds it" >&2; exit 1; }
     processor=$(dpkg-architecture -a "$arch" -q DEB_HOST_GNU_CPU 2>/dev/null)
-    "$root/tools/fetch-qemu-user" "$work/qemu" "qemu-$processor"
+    "$root/tools/dev/fetch-qemu-user" "$work/qemu" "qemu-$processor"
     echo "$arch, under $("$work/qemu/qemu-$processor" --version | head -n 1):"
-    "$root/tools/release-root" run "$release" --with "xvfb xauth openbox wmctrl x11-utils time
+    "$root/tools/packages/release-root" run "$release" --with "xvfb xauth openbox wmctrl x11-utils time
         pkgconf crossbuild-essential-$arch qt6-base-dev:$arch qt6-qpa-plugins:$arch
         fonts-dejavu-core" --foreign "$arch" "$root" "$work" -- \
         "$root/bench/emulated-startup.sh" --in-root "$root" "$arch" "$deb" \

@@ -10,8 +10,8 @@ set -euo pipefail
 runs=${RUNS:-15}
 primecheck=$(realpath "$1")
 bare=$(realpath "$2")
-# shellcheck source=tests/ScriptSupport.sh
-source "$(dirname "$0")/../tests/ScriptSupport.sh"
+# shellcheck source=tests/support/ScriptSupport.sh
+source "$(dirname "$0")/../tests/support/ScriptSupport.sh"
 start_display 1024x768
 start_window_manager
 

@@ -5,7 +5,7 @@
 
 #include "check/CheckCommand.h"
 #include "check/InOutError.h"
-#include "tests/InputDirectory.h"
+#include "tests/support/InputDirectory.h"
 
 namespace {
 

@@ -2,9 +2,10 @@
 // on two cores in an optimised build.
 //
 // Where another build proves every input natively with the same arithmetic, as under an emulator
-// (tests/CMakeLists.txt says which builds), PRIMECHECK_SAMPLE_EVERY=K asks for a sample instead,
-// checked against trial division: every K-th input, and every input near the ends of the range,
-// near 0 and near each listed base-2 pseudoprime. It proves that this build's compiler agrees.
+// (tests/core/CMakeLists.txt says which builds), PRIMECHECK_SAMPLE_EVERY=K asks for a sample
+// instead, checked against trial division: every K-th input, and every input near the ends of the
+// range, near 0 and near each listed base-2 pseudoprime. It proves that this build's compiler
+// agrees.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +19,7 @@
 
 #include "check/IsPrime.h"
 #include "check/StrongProbablePrime.h"
-#include "tools/SegmentedSieve.h"
+#include "tools/pseudoprimes/SegmentedSieve.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "check/InOutError.h"
 #include "check/NumberFile.h"
-#include "tests/InputDirectory.h"
+#include "tests/support/InputDirectory.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -8,10 +8,11 @@ differs, as FILE:LINE: WHAT DIFFERS, and fails when there is one:
   check/InOutError.cpp, each with the full stop that the error box appends (ui/ShellText.cpp),
   and "I/O error N." (README.txt, for Windows, leaves out those of Linux alone);
 - every table of the tested desktops (its column "Window manager") names the window managers the
-  end-to-end tests run under (tests/CMakeLists.txt, and tests/ScriptSupport.sh's default), and
+  end-to-end tests run under (tests/linux/CMakeLists.txt, and tests/support/ScriptSupport.sh's
+  default), and
   says Wayland in the row of each tested in a Wayland session and only there;
 - every `make TARGET` in the code of a Markdown file names a target of the Makefile;
-- the groups of tools/install-deps that docs/contributors.md lists are those of tools/install-deps.
+- the groups of tools/dev/install-deps that docs/contributors.md lists are those of tools/dev/install-deps.
     CheckDocuments.py ROOT
 """
 
@@ -194,11 +195,12 @@ def check_windows_readme(root, answers):
 
 def tested_window_managers(root):
     """Each window manager the end-to-end tests run under, and whether in a Wayland session."""
-    lists = read(root, 'tests/CMakeLists.txt')
+    lists = read(root, 'tests/linux/CMakeLists.txt')
     found = re.search(r'set\(desktops\s+([^)]*)\)', lists)
-    default = re.search(r'PRIMECHECK_DESKTOP:-([\w-]+)', read(root, 'tests/ScriptSupport.sh'))
+    default = re.search(r'PRIMECHECK_DESKTOP:-([\w-]+)', read(root, 'tests/support/ScriptSupport.sh'))
     if not found or not default:
-        sys.exit(f'{root}: no list of desktops in tests/CMakeLists.txt or tests/ScriptSupport.sh')
+        sys.exit(f'{root}: no list of desktops in tests/linux/CMakeLists.txt or '
+                 'tests/support/ScriptSupport.sh')
     entries = [entry.strip('"').split()[0]
                for entry in re.findall(r'"[^"]*"|\S+', found.group(1))] + [default.group(1)]
     wayland = {}
@@ -283,11 +285,11 @@ def check_make_targets(path, text, targets):
 
 
 def install_groups(root):
-    """The groups of tools/install-deps: the patterns of its case over each group named."""
-    script = read(root, 'tools/install-deps')
+    """The groups of tools/dev/install-deps: the patterns of its case over each group named."""
+    script = read(root, 'tools/dev/install-deps')
     cases = re.search(r'case "\$group" in\n(.*?)\n\s*esac', script, re.S)
     if not cases:
-        sys.exit(f'{root}: no case over the groups in tools/install-deps')
+        sys.exit(f'{root}: no case over the groups in tools/dev/install-deps')
     groups = set()
     for pattern in re.findall(r'^\s*([\w|-]+)\)', cases.group(1), re.M):
         groups |= set(pattern.split('|'))
@@ -296,14 +298,14 @@ def install_groups(root):
 
 def check_install_groups(root, groups):
     text = read(root, GROUPS_DOCUMENT)
-    listed = re.search(r'`tools/install-deps GROUP\.\.\.`[^(]*\(([^)]*)\)', text)
+    listed = re.search(r'`tools/dev/install-deps GROUP\.\.\.`[^(]*\(([^)]*)\)', text)
     if not listed:
-        return [f'{GROUPS_DOCUMENT}:1: no list of the groups of `tools/install-deps GROUP...`']
-    line = line_of(text, '`tools/install-deps GROUP...`')
+        return [f'{GROUPS_DOCUMENT}:1: no list of the groups of `tools/dev/install-deps GROUP...`']
+    line = line_of(text, '`tools/dev/install-deps GROUP...`')
     named = set(re.findall(r'`([\w-]+)`', listed.group(1)))
-    faults = [f'{GROUPS_DOCUMENT}:{line}: {group} is no group of tools/install-deps'
+    faults = [f'{GROUPS_DOCUMENT}:{line}: {group} is no group of tools/dev/install-deps'
               for group in sorted(named - groups)]
-    faults += [f'{GROUPS_DOCUMENT}:{line}: the group {group} of tools/install-deps is missing'
+    faults += [f'{GROUPS_DOCUMENT}:{line}: the group {group} of tools/dev/install-deps is missing'
                for group in sorted(groups - named)]
     return faults
 
@@ -333,7 +335,7 @@ def main():
     if faults:
         sys.exit(1)
     print(f'the documents name the program\'s {len(answers)} answers, the {len(tested)} window '
-          f'managers tested, targets of the Makefile and the groups of tools/install-deps')
+          f'managers tested, targets of the Makefile and the groups of tools/dev/install-deps')
 
 
 if __name__ == '__main__':

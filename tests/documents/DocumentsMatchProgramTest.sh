@@ -7,12 +7,12 @@
 # missing and one that is none. It must name each, and only those, by file and line.
 #   DocumentsMatchProgramTest.sh CHECKER
 set -eu
-# shellcheck source=tests/ScriptSupport.sh
-source "$(dirname "$0")/ScriptSupport.sh"
+# shellcheck source=tests/support/ScriptSupport.sh
+source "$(dirname "$0")/../support/ScriptSupport.sh"
 checker=$1
 
 tree=$work/tree
-mkdir -p "$tree/check" "$tree/tests" "$tree/tools" "$tree/docs/windows"
+mkdir -p "$tree/check" "$tree/tests/linux" "$tree/tests/support" "$tree/tools/dev" "$tree/docs/windows"
 cat > "$tree/check/CheckCommand.h" <<'CODE'
 inline constexpr std::string_view kVerdictPrime = "Yes";
 inline constexpr std::string_view kVerdictNotPrime = "No";
@@ -33,11 +33,11 @@ std::string MessageFor(int code) {
     return "I/O error " + std::to_string(code);
 }
 CODE
-cat > "$tree/tests/CMakeLists.txt" <<'CODE'
+cat > "$tree/tests/linux/CMakeLists.txt" <<'CODE'
     set(desktops mutter-x11 "mutter-wayland -d 144" xfwm4
         icewm)
 CODE
-echo 'desktop=${PRIMECHECK_DESKTOP:-openbox}' > "$tree/tests/ScriptSupport.sh"
+echo 'desktop=${PRIMECHECK_DESKTOP:-openbox}' > "$tree/tests/support/ScriptSupport.sh"
 cat > "$tree/Makefile" <<'CODE'
 .PHONY: run test
 run: program
@@ -45,7 +45,7 @@ run: program
 build-arm64 build-armhf: build-%:
 	true
 CODE
-cat > "$tree/tools/install-deps" <<'CODE'
+cat > "$tree/tools/dev/install-deps" <<'CODE'
     case "$group" in
         program) lean="$lean cmake" ;;
         arm64|armhf) lean="$lean dpkg-dev" ;;
@@ -148,7 +148,7 @@ TEXT
 cat > "$tree/docs/contributors.md" <<'MARKDOWN'
 # Contributors
 
-`tools/install-deps GROUP...` installs the packages of each part of the work (`program`,
+`tools/dev/install-deps GROUP...` installs the packages of each part of the work (`program`,
 `arm64`, `armhf`, `docs`).
 
 | Desktop | Window manager | How |
@@ -176,8 +176,8 @@ README.ru.md:12: icewm, which the tests run under, is missing
 docs/contributors.md:8: mutter is tested in a Wayland session too, which its row does not say
 docs/contributors.md:6: openbox, which the tests run under, is missing
 docs/contributors.md:6: xfwm4, which the tests run under, is missing
-docs/contributors.md:3: docs is no group of tools/install-deps
-docs/contributors.md:3: the group release of tools/install-deps is missing
+docs/contributors.md:3: docs is no group of tools/dev/install-deps
+docs/contributors.md:3: the group release of tools/dev/install-deps is missing
 FAULTS
 diff "$work/expected" "$work/found" || fail "the checker named not the faults expected (<) but (>)"
 echo "the documents' check names each statement that differs from the code, and only those"

@@ -4,8 +4,8 @@
 # address and a link in a block of code it leaves alone.
 #   MarkdownLinksTest.sh CHECKER
 set -eu
-# shellcheck source=tests/ScriptSupport.sh
-source "$(dirname "$0")/ScriptSupport.sh"
+# shellcheck source=tests/support/ScriptSupport.sh
+source "$(dirname "$0")/../support/ScriptSupport.sh"
 checker=$1
 
 tree=$work/tree

@@ -43,8 +43,8 @@ suffix=""
 
 fail_context="$screen, $dpi dpi, scale factor $factor"
 export QT_SCALE_FACTOR=$factor
-# shellcheck source=tests/ScriptSupport.sh
-source "$(dirname "$0")/ScriptSupport.sh"
+# shellcheck source=tests/support/ScriptSupport.sh
+source "$(dirname "$0")/../support/ScriptSupport.sh"
 
 # Device pixels for a length laid out at 96 dpi, as Qt scales it.
 scaled() {

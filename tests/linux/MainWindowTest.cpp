@@ -18,7 +18,7 @@
 #include <functional>
 #include <memory>
 
-#include "tests/OpenFiles.h"
+#include "tests/support/OpenFiles.h"
 #include "ui/Forms_qt.h"
 #include "ui/Unit1.h"
 

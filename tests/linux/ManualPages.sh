@@ -5,8 +5,8 @@
 # of Debian's manual pages in its language, the same in both.
 #   ManualPages.sh BUILD
 set -eu
-# shellcheck source=tests/ScriptSupport.sh
-source "$(dirname "$0")/ScriptSupport.sh"
+# shellcheck source=tests/support/ScriptSupport.sh
+source "$(dirname "$0")/../support/ScriptSupport.sh"
 build=$1
 
 cmake --install "$build" --prefix "$work/usr" > "$work/install.log" 2>&1 ||

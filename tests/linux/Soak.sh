@@ -17,8 +17,8 @@ title=${title%%.*}
 
 # Polls every hundredth of a second: a thousand clicks wait often.
 poll_interval=0.01
-# shellcheck source=tests/ScriptSupport.sh
-source "$(dirname "$0")/ScriptSupport.sh"
+# shellcheck source=tests/support/ScriptSupport.sh
+source "$(dirname "$0")/../support/ScriptSupport.sh"
 
 # Keys go to the focused window, so each key waits until the window that should take it has the
 # focus: a key pressed while the box is still coming or going would be lost.

@@ -10,8 +10,8 @@ set -euo pipefail
 
 program=$(realpath "$1")
 caption="Простое или нет число"
-# shellcheck source=tests/ScriptSupport.sh
-source "$(dirname "$0")/ScriptSupport.sh"
+# shellcheck source=tests/support/ScriptSupport.sh
+source "$(dirname "$0")/../support/ScriptSupport.sh"
 
 # A compositor of our own, with its X server for X clients.
 make_runtime_folder

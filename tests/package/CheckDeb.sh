@@ -6,7 +6,7 @@
 # the program carries Debian's hardening and is code for the package's architecture; the version
 # is the project's for that release; it depends on no development package and on no exact version
 # of Qt; and it holds exactly the files a user should get.
-#   CheckDeb.sh ROOT VERSION SUFFIX     (SUFFIX: deb12, deb13, as in tools/releases)
+#   CheckDeb.sh ROOT VERSION SUFFIX     (SUFFIX: deb12, deb13, as in tools/packages/releases)
 # A package cross-built for another architecture (ARCH: arm64, armhf) gets the same checks but
 # two: in place of autopkgtest and piuparts, apt installs it in a root of its release with ARCH
 # added, its test runs the program under qemu's user-mode emulator QEMU, and apt purges it
@@ -15,8 +15,8 @@
 set -eu
 # shellcheck source=tests/package/ReleaseDeb.sh
 source "$(dirname "$0")/ReleaseDeb.sh"
-# shellcheck source=tests/ScriptSupport.sh
-source "$(dirname "$0")/../ScriptSupport.sh"
+# shellcheck source=tests/support/ScriptSupport.sh
+source "$(dirname "$0")/../support/ScriptSupport.sh"
 fail_context="$release $arch"
 
 # The tests come from the source package that the .deb was built from. piuparts starts from the
@@ -41,14 +41,14 @@ else
     test_depends=$(sed -n '/^Depends:/,/^[^ ]/{s/^Depends://;/^[^ ]/d;p}' \
         "$root/debian/tests/control" | tr -d ' ' | tr ',' '\n' | grep -vx -e primecheck -e '')
     root_packages="lintian desktop-file-utils appstream $(echo $test_depends)"
-    foreign=(--foreign "$(paste -s -d ' ' "$root/tools/cross-architectures")")
+    foreign=(--foreign "$(paste -s -d ' ' "$root/tools/packages/cross-architectures")")
     checks="apt's install and purge, or the test under the emulator"
     cp "$5" "$work/"
     in_root=(--emulator "$work/$(basename "$5")")
     build_log=$root/build-deb/$release-$arch.log
 fi
 start=$(date +%s)
-"$root/tools/release-root" run "$release" --with "$root_packages" "${foreign[@]}" "$work" \
+"$root/tools/packages/release-root" run "$release" --with "$root_packages" "${foreign[@]}" "$work" \
     "$cache" -- "$(dirname "$0")/CheckDebInRoot.sh" "$work/$(basename "$deb")" \
     "$work/$(basename "$dsc")" "${in_root[@]}" > "$work/root.log" 2>&1 || {
     cat "$work/root.log"

@@ -1,9 +1,9 @@
 #!/bin/bash
 # Checks the Windows zip that `make package` built: it holds the primecheck.exe built in the root
-# of the first release in tools/releases, the sample in.txt and README.txt, nothing else, and
-# README.txt is UTF-8 with a byte-order mark and CRLF line ends, Russian first, so that any Notepad
-# shows it right. On a machine of that release, whose mingw-w64 is the same, the zip's program is
-# byte for byte the build-win32/primecheck.exe that the Windows tests run.
+# of the first release in tools/packages/releases, the sample in.txt and README.txt, nothing else,
+# and README.txt is UTF-8 with a byte-order mark and CRLF line ends, Russian first, so that any
+# Notepad shows it right. On a machine of that release, whose mingw-w64 is the same, the zip's
+# program is byte for byte the build-win32/primecheck.exe that the Windows tests run.
 #   CheckZip.sh ROOT VERSION
 set -eu
 root=$1
@@ -14,14 +14,14 @@ if [ ! -f "$zip" ]; then
     exit 77
 fi
 
-# shellcheck source=tests/ScriptSupport.sh
-source "$(dirname "$0")/../ScriptSupport.sh"
+# shellcheck source=tests/support/ScriptSupport.sh
+source "$(dirname "$0")/../support/ScriptSupport.sh"
 
 entries=$(unzip -Z1 "$zip" | tr '\n' ' ')
 [ "$entries" = "README.txt in.txt primecheck.exe " ] || fail "the zip holds: $entries"
 unzip -q "$zip" -d "$work"
 cmp "$work/primecheck.exe" "$root/build-deb/win32/primecheck.exe" || fail "not the built primecheck.exe"
-windows_release=$(awk 'NR == 1 { print $2 }' "$root/tools/releases")
+windows_release=$(awk 'NR == 1 { print $2 }' "$root/tools/packages/releases")
 if [ "$(. /etc/os-release && echo "$VERSION_CODENAME")" = "$windows_release" ]; then
     cmp "$work/primecheck.exe" "$root/build-win32/primecheck.exe" ||
         fail "the zip's primecheck.exe is not build-win32's, which the Windows tests run"

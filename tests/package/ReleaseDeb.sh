@@ -7,8 +7,8 @@
 root=$(cd "$1" && pwd)
 version=$2
 suffix=$3
-release=$(awk -v suffix="$suffix" '$1 == suffix { print $2 }' "$root/tools/releases")
-[ -n "$release" ] || { echo "no release $suffix in tools/releases" >&2; exit 2; }
+release=$(awk -v suffix="$suffix" '$1 == suffix { print $2 }' "$root/tools/packages/releases")
+[ -n "$release" ] || { echo "no release $suffix in tools/packages/releases" >&2; exit 2; }
 machine_arch=$(dpkg --print-architecture)
 arch=${4:-$machine_arch}
 deb=$root/dist/primecheck_$version~${suffix}_$arch.deb

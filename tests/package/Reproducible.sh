@@ -14,8 +14,8 @@ set -eu
 root=$(cd "$1" && pwd)
 [ "$(id -u)" -eq 0 ] || echo "needs root: builds the packages in roots made by pbuilder through sudo"
 commit=$(git -C "$root" rev-parse HEAD)
-# shellcheck source=tests/ScriptSupport.sh
-source "$(dirname "$0")/../ScriptSupport.sh"
+# shellcheck source=tests/support/ScriptSupport.sh
+source "$(dirname "$0")/../support/ScriptSupport.sh"
 
 # Builds the commit's packages in a clone at $1; its log goes beside it. The clone builds the
 # .debs in the roots ROOT's build made (or makes them there), from the packages apt downloaded.
@@ -48,7 +48,7 @@ mkdir -p "$(dirname "$other")"
 build_clone "$other"
 
 # The files of the second build: those of the reference but the cross-built packages.
-cross=$(paste -s -d '|' "$root/tools/cross-architectures")
+cross=$(paste -s -d '|' "$root/tools/packages/cross-architectures")
 [ "$(cd "$reference" && ls dist | grep -v -E "_($cross)\.(deb|buildinfo)\$")" = \
     "$(cd "$other" && ls dist)" ] ||
     fail "dist/ holds other files in $reference than in $other, but for those of $cross"

@@ -200,7 +200,7 @@ echo "removed it quietly: nothing of it is left, no file, folder, shortcut or re
 # The next version, of the same program.
 newer_version=${version%.*}.$((${version##*.} + 1))
 newer=$work/primecheck-$newer_version-win32.msi
-"$root/tools/build-msi" "$root" "$work/zip/primecheck.exe" "$newer_version" 0 "$newer"
+"$root/tools/packages/build-msi" "$root" "$work/zip/primecheck.exe" "$newer_version" 0 "$newer"
 newer_code=$(code "$newer" ProductCode)
 run_msiexec /i "$(windows_path "$msi")"
 run_msiexec /i "$(windows_path "$newer")"

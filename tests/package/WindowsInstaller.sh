@@ -12,5 +12,5 @@ if [ ! -f "$msi" ]; then
     exit 77
 fi
 
-# shellcheck source=tests/ScriptSupport.sh
-source "$(dirname "$0")/../ScriptSupport.sh"
+# shellcheck source=tests/support/ScriptSupport.sh
+source "$(dirname "$0")/../support/ScriptSupport.sh"

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Checks the manifests of the release in folder RELEASE, published at PUBLIC_URL: winget's,
-Scoop's and the apt source (tools/release-manifests writes them), for version VERSION, validated
+Scoop's and the apt source (tools/release/release-manifests writes them), for version VERSION, validated
 against the schemas in SCHEMAS (winget/, scoop/), and what the schemas cannot say: the same
 identifier and version in every file of winget's, its folder and file names, the sums against the
 release's zip and .msi, the .msi's codes and names and its entry in Settings → Apps in the user's

@@ -48,7 +48,7 @@ def start_chromium(profile, log, certificates):
     chromium, driver = shutil.which('chromium'), shutil.which('chromedriver')
     if not chromium or not driver:
         sys.exit('CheckPages: no chromium or chromedriver on the PATH '
-                 '(tools/install-deps tests installs them)')
+                 '(tools/dev/install-deps tests installs them)')
     options = webdriver.ChromeOptions()
     options.binary_location = chromium
     for argument in ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',

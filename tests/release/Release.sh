@@ -1,11 +1,12 @@
 #!/bin/bash
-# Checks `make release` (tools/release) with keys made for the run, in the test's own folder
+# Checks `make release` (tools/release/release) with keys made for the run, in the test's own folder
 # (ReleaseKeys.sh): a throwaway CA and code-signing certificate, whose key is imported into a
 # SoftHSM2 token that the release signs through, its PIN typed on a terminal when asked for, and a
 # throwaway OpenPGP key. It signs the packages in dist/, which make package built, for an address
 # where nginx serves the release over https (ServeRelease.sh), and the checks are those of the
 # README's users and administrators:
-# - tools/release refuses, before it signs anything, a PUBLIC_URL missing or not https ending in /;
+# - tools/release/release refuses, before it signs anything, a PUBLIC_URL missing or not https
+# ending in /;
 # - osslsigncode verify, with the test CA, accepts the program in the zip, the program in the .msi,
 #   and the .msi, each signed with SHA-256 and named primecheck, and rejects each with one byte
 #   changed;
@@ -18,7 +19,8 @@
 #   server, with the keyring and primecheck.sources fetched from it, apt upgrade brings a later
 #   version published into a repository of folder (file:), and apt update refuses it with an
 #   index changed or InRelease signed by another key (ReleaseAptInRoot.sh);
-# - tools/release verify (make verify-release) passes on the release, and fails naming the files
+# - tools/release/release verify (make verify-release) passes on the release, and fails naming the
+# files
 #   changed (a package, the source tarball, a manifest) and those alone;
 # - the PIN is on no command line of osslsigncode or gpg, nor in the output or the release.
 #   Release.sh ROOT VERSION
@@ -31,11 +33,11 @@ if [ ! -f "$root/dist/primecheck-$version-win32.msi" ]; then
     exit 77
 fi
 [ "$(id -u)" -eq 0 ] || echo "needs root: enters roots of the releases with pbuilder through sudo"
-# shellcheck source=tests/ScriptSupport.sh
-source "$(dirname "$0")/../ScriptSupport.sh"
+# shellcheck source=tests/support/ScriptSupport.sh
+source "$(dirname "$0")/../support/ScriptSupport.sh"
 start=$SECONDS
 
-# shellcheck source=tests/package/ReleaseKeys.sh
+# shellcheck source=tests/release/ReleaseKeys.sh
 source "$(dirname "$0")/ReleaseKeys.sh"
 # The release is served from where it will be signed to.
 release=$work/release
@@ -57,32 +59,32 @@ done
 
 # An address that is missing, or not https ending in /, is refused before anything is signed.
 for bad_url in "" http://127.0.0.1/primecheck/ "${url%/}" "${url}index.html"; do
-    if PATH=$work/recorders:$PATH PUBLIC_URL=$bad_url "$root/tools/release" sign "$release" \
+    if PATH=$work/recorders:$PATH PUBLIC_URL=$bad_url "$root/tools/release/release" sign "$release" \
         > "$work/refused.log" 2>&1; then
-        fail "tools/release signed for PUBLIC_URL '$bad_url'"
+        fail "tools/release/release signed for PUBLIC_URL '$bad_url'"
     fi
     grep -q '^release: PUBLIC_URL' "$work/refused.log" ||
-        { cat "$work/refused.log"; fail "tools/release did not say why it refused '$bad_url'"; }
+        { cat "$work/refused.log"; fail "tools/release/release did not say why it refused '$bad_url'"; }
     [ ! -e "$work/command-lines" ] && [ ! -e "$release" ] ||
-        fail "tools/release ran osslsigncode or gpg, or wrote $release, for PUBLIC_URL '$bad_url'"
+        fail "tools/release/release ran osslsigncode or gpg, or wrote $release, for PUBLIC_URL '$bad_url'"
 done
-echo "tools/release refuses a PUBLIC_URL missing or not https ending in / before it signs:" \
+echo "tools/release/release refuses a PUBLIC_URL missing or not https ending in / before it signs:" \
     "$(head -n 1 "$work/refused.log")"
 
-# The PIN typed on a terminal (script's), once tools/release asks for it; TrySignedMsi.sh takes
-# it from SIGNING_PIN_FILE.
+# The PIN typed on a terminal (script's), once tools/release/release asks for it; TrySignedMsi.sh
+# takes it from SIGNING_PIN_FILE.
 begun=$SECONDS
 mkfifo "$work/typed"
 PATH=$work/recorders:$PATH SIGNING_PIN_FILE='' PUBLIC_URL=$url \
-    script -q -e -c "'$root/tools/release' sign '$release'" /dev/null \
+    script -q -e -c "'$root/tools/release/release' sign '$release'" /dev/null \
     < "$work/typed" > "$work/release.log" 2>&1 &
 signer=$!
 exec 3> "$work/typed"
-wait_for "$signer" "$work/release.log" "tools/release did not ask for the PIN" \
+wait_for "$signer" "$work/release.log" "tools/release/release did not ask for the PIN" \
     grep -q -F 'PIN of the token: ' "$work/release.log"
 printf '%s\n' "$pin" >&3
 exec 3>&-
-wait "$signer" || { tr -d '\r' < "$work/release.log"; fail "tools/release sign failed"; }
+wait "$signer" || { tr -d '\r' < "$work/release.log"; fail "tools/release/release sign failed"; }
 tr -d '\r' < "$work/release.log"
 echo "released in $((SECONDS - begun)) s"
 grep -q osslsigncode "$work/command-lines" || fail "no command line of osslsigncode recorded"
@@ -148,7 +150,7 @@ echo "$(basename "$tarball") is git archive's tar of HEAD ($(tar -tf "$work/sour
 # the change (sed's, or mv: and the path it is moved to), and what the check must say.
 check_manifests() {
     "$(dirname "$0")/CheckManifests.py" "$1" "$url" "$version" "$(dirname "$0")/schemas" \
-        --codename "$(awk 'NR == 1 { print $2 }' "$root/tools/releases")" "${@:2}"
+        --codename "$(awk 'NR == 1 { print $2 }' "$root/tools/packages/releases")" "${@:2}"
 }
 check_manifests "$release" --addresses "$work/addresses" || fail "the manifests are not right"
 winget=winget/manifests/p/primecheck/primecheck/$version/primecheck.primecheck
@@ -217,14 +219,14 @@ echo "every address of the manifests answers from nginx with the release's file:
 
 # Each suite offers its release's package for this machine's architecture and those cross-built.
 while read -r suffix suite; do
-    for deb_arch in "$arch" $(cat "$root/tools/cross-architectures"); do
+    for deb_arch in "$arch" $(cat "$root/tools/packages/cross-architectures"); do
         grep -qx "Version: $version~$suffix" \
             "$release/debian/dists/$suite/main/binary-$deb_arch/Packages" 2>/dev/null ||
             fail "the $suite suite offers no primecheck $version~$suffix for $deb_arch"
     done
-done < "$root/tools/releases"
+done < "$root/tools/packages/releases"
 echo "each suite offers its release's package for $arch" \
-    "$(paste -s -d ' ' "$root/tools/cross-architectures")"
+    "$(paste -s -d ' ' "$root/tools/packages/cross-architectures")"
 
 # The repositories for the roots: the release's; one with a later version of each package (the
 # same, repacked); and two that apt must refuse: an index changed, and InRelease signed by
@@ -237,8 +239,8 @@ while read -r suffix _; do
     newer_debs+=("$work/primecheck_$version~$suffix+1_$arch.deb")
     dpkg-deb -b --root-owner-group "$work/repack" "${newer_debs[-1]}" > /dev/null
     rm -rf "$work/repack"
-done < "$root/tools/releases"
-"$root/tools/publish-apt" "$work/upgraded" "${newer_debs[@]}"
+done < "$root/tools/packages/releases"
+"$root/tools/release/publish-apt" "$work/upgraded" "${newer_debs[@]}"
 cp -a "$release/debian" "$work/index-changed"
 cp -a "$release/debian" "$work/signed-by-another-key"
 for packages in "$work"/index-changed/dists/*/main/binary-*/Packages; do
@@ -253,7 +255,7 @@ done
 
 # A copy of the release with a package, the source tarball and a manifest changed, for
 # verify-release to name, with the tarball's signature, which no longer holds.
-deb=primecheck_$version~$(awk 'NR == 1 { print $1 }' "$root/tools/releases")_$arch.deb
+deb=primecheck_$version~$(awk 'NR == 1 { print $1 }' "$root/tools/packages/releases")_$arch.deb
 cp -a "$release" "$work/release-changed"
 changed "$release/$deb" "$work/release-changed/$deb" 1000
 changed "$tarball" "$work/release-changed/$(basename "$tarball")" 1000
@@ -266,16 +268,16 @@ expected_named=$(printf '%s\n' "$deb" "$(basename "$tarball")" "$(basename "$tar
 begun=$SECONDS
 pids=()
 while read -r suffix codename; do
-    "$root/tools/release-root" run "$codename" "$work" -- "$(dirname "$0")/ReleaseAptInRoot.sh" \
+    "$root/tools/packages/release-root" run "$codename" "$work" -- "$(dirname "$0")/ReleaseAptInRoot.sh" \
         "$url" "$web_ca" "$version~$suffix" \
         "$work/upgraded" "$version~$suffix+1" "$work/index-changed" "$work/signed-by-another-key" \
         > "$work/apt-$codename.log" 2>&1 &
     pids+=("$!:$codename")
-done < "$root/tools/releases"
-"$root/tools/release" verify "$work/release-changed" > "$work/verify-changed.log" 2>&1 &
+done < "$root/tools/packages/releases"
+"$root/tools/release/release" verify "$work/release-changed" > "$work/verify-changed.log" 2>&1 &
 changed_pid=$!
 verified=0
-"$root/tools/release" verify "$release" > "$work/verify-release.log" 2>&1 || verified=$?
+"$root/tools/release/release" verify "$release" > "$work/verify-release.log" 2>&1 || verified=$?
 changed_verified=0
 wait "$changed_pid" || changed_verified=$?
 failed=""

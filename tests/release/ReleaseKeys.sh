@@ -1,10 +1,10 @@
 # shellcheck shell=bash
-# Keys made for a test of tools/release, in the folder $work/keys that only its user can read
-# (ScriptSupport.sh's work folder, removed with it); sourced by the tests, not run:
+# Keys made for a test of tools/release/release, in the folder $work/keys that only its user can
+# read (ScriptSupport.sh's work folder, removed with it); sourced by the tests, not run:
 # - a throwaway CA (ca.pem) and a code-signing certificate that it issued, whose key is imported
 #   into a SoftHSM2 token of its own (SOFTHSM2_CONF), with the PIN in the file pin;
 # - the project's OpenPGP key in GNUPGHOME, and another in $keys/other;
-# and the environment that tools/release takes them from (PKCS11_MODULE, AUTHENTICODE_KEY,
+# and the environment that tools/release/release takes them from (PKCS11_MODULE, AUTHENTICODE_KEY,
 # AUTHENTICODE_CERTS, OPENPGP_KEY, SIGNING_PIN_FILE). The script calls stop_openpgp_agents when it
 # ends. The PIN is in $pin, for the test to look for where it must never be.
 keys=$work/keys
@@ -68,7 +68,7 @@ stop_openpgp_agents() {
     gpgconf --kill gpg-agent 2>/dev/null || true
 }
 
-# What tools/release takes.
+# What tools/release/release takes.
 export PKCS11_MODULE=$module AUTHENTICODE_KEY="$token;object=authenticode;type=private"
 export AUTHENTICODE_CERTS=$keys/chain.pem OPENPGP_KEY SIGNING_PIN_FILE=$keys/pin
 

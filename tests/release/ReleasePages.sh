@@ -1,14 +1,14 @@
 #!/bin/bash
-# The release's pages, written by tools/make-pages for a release of this version made of stand-in
-# files with the real names, signed with a throwaway key: make-pages refuses a release that lacks
-# what the pages need, and writes the same pages again for the finished release; tidy finds no
-# error in either page; and, served over https on 127.0.0.1, both pass tests/CheckPages.py in
-# Chromium, which keeps its screenshots in SCREENSHOT_DIR. A copy of the pages broken on purpose
+# The release's pages, written by tools/release/make-pages for a release of this version made of
+# stand-in files with the real names, signed with a throwaway key: make-pages refuses a release that
+# lacks what the pages need, and writes the same pages again for the finished release; tidy finds no
+# error in either page; and, served over https on 127.0.0.1, both pass tests/release/CheckPages.py
+# in Chromium, which keeps its screenshots in SCREENSHOT_DIR. A copy of the pages broken on purpose
 # shows that each of its checks fails, naming what it found.
 #   ReleasePages.sh SOURCE_DIR VERSION SCREENSHOT_DIR
 set -eu
-# shellcheck source=tests/ScriptSupport.sh
-source "$(dirname "$0")/ScriptSupport.sh"
+# shellcheck source=tests/support/ScriptSupport.sh
+source "$(dirname "$0")/../support/ScriptSupport.sh"
 root=$1
 version=$2
 screenshots=$3
@@ -42,13 +42,13 @@ stand_in() {
     done
 }
 while read -r suffix suite; do
-    for arch in amd64 $(cat "$root/tools/cross-architectures"); do
+    for arch in amd64 $(cat "$root/tools/packages/cross-architectures"); do
         stand_in "primecheck_$version~${suffix}_$arch.deb" \
             "primecheck_$version~${suffix}_$arch.buildinfo" \
             "debian/pool/main/p/primecheck/primecheck_$version~${suffix}_$arch.deb"
     done
     stand_in "debian/dists/$suite/InRelease"
-done < "$root/tools/releases"
+done < "$root/tools/packages/releases"
 windows=(primecheck-"$version"-win32.zip primecheck-"$version"-win32.msi)
 stand_in "${windows[@]}" signatures/primecheck.exe.p7s "signatures/${windows[1]}.p7s" \
     "primecheck-$version.tar.xz"
@@ -84,18 +84,18 @@ for case in "${refusal_cases[@]}"; do
     rm -rf "$work/refused"
     cp -a "$release" "$work/refused"
     (cd "$work/refused" && $change)
-    if "$root/tools/make-pages" "$work/refused" "$public_url" > "$work/refusal" 2>&1; then
+    if "$root/tools/release/make-pages" "$work/refused" "$public_url" > "$work/refusal" 2>&1; then
         fail "make-pages wrote the pages of a release changed by '$change'"
     fi
     grep -qF -- "$expected" "$work/refusal" ||
         fail "after '$change', make-pages did not name $expected: $(cat "$work/refusal")"
 done
-if "$root/tools/make-pages" "$release" http://downloads.example.org/ > "$work/refusal" 2>&1 ||
+if "$root/tools/release/make-pages" "$release" http://downloads.example.org/ > "$work/refusal" 2>&1 ||
     ! grep -q "https://" "$work/refusal"; then
     fail "make-pages took a PUBLIC_URL that is not https: $(cat "$work/refusal")"
 fi
 
-"$root/tools/make-pages" "$release" "$public_url"
+"$root/tools/release/make-pages" "$release" "$public_url"
 # The sums of every file, the pages among them, signed: as make release writes them, last.
 (cd "$release" && find . -type f -printf '%P\0' | LC_ALL=C sort -z | xargs -0 sha256sum) \
     > "$work/SHA256SUMS"
@@ -106,7 +106,7 @@ gpg --batch --armor --detach-sign "$release/SHA256SUMS"
 mkdir "$work/first"
 cp "$release/index.html" "$work/first/ru.html"
 cp "$release/en/index.html" "$work/first/en.html"
-"$root/tools/make-pages" "$release" "$public_url" > /dev/null
+"$root/tools/release/make-pages" "$release" "$public_url" > /dev/null
 for page in ru:index.html en:en/index.html; do
     cmp "$work/first/${page%%:*}.html" "$release/${page#*:}" ||
         fail "make-pages wrote another ${page#*:} for the finished release"
@@ -136,16 +136,16 @@ printf 'pre { white-space: pre; overflow-wrap: normal; overflow: visible; }\n' \
     >> "$broken/page/style.css"
 rm "$broken/page/windows-verdict.png"
 
-# Served over https by nginx, as a release is published (tests/package/ServeRelease.sh), trusted
+# Served over https by nginx, as a release is published (tests/release/ServeRelease.sh), trusted
 # by the key of its throwaway CA.
 mkdir "$work/server"
-"$root/tests/package/ServeRelease.sh" start "$work/site" "$work/server" > "$work/served" ||
+"$root/tests/release/ServeRelease.sh" start "$work/site" "$work/server" > "$work/served" ||
     fail "the web server did not start"
 { read -r site_url; read -r web_ca; } < "$work/served"
-trap '"$root/tests/package/ServeRelease.sh" stop "$work/server"; cleanup' EXIT
+trap '"$root/tests/release/ServeRelease.sh" stop "$work/server"; cleanup' EXIT
 
 rm -rf "$screenshots"
-"$root/tests/CheckPages.py" --certificate "$web_ca" "${site_url}release/" "$screenshots" ||
+"$root/tests/release/CheckPages.py" --certificate "$web_ca" "${site_url}release/" "$screenshots" ||
     fail "the release's pages fail in Chromium"
 for page in ru en; do
     for width in 390 1280; do
@@ -154,7 +154,7 @@ for page in ru en; do
 done
 
 status=0
-"$root/tests/CheckPages.py" --certificate "$web_ca" "${site_url}broken/" \
+"$root/tests/release/CheckPages.py" --certificate "$web_ca" "${site_url}broken/" \
     "$work/broken-screenshots" > "$work/found" || status=$?
 cat "$work/found"
 [ "$status" -eq 1 ] || fail "CheckPages.py ended with $status on the broken pages, not 1"

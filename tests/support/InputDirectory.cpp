@@ -1,9 +1,9 @@
-#include "tests/InputDirectory.h"
+#include "tests/support/InputDirectory.h"
 
 #include <fstream>
 #include <random>
 
-#include "tests/OpenFiles.h"
+#include "tests/support/OpenFiles.h"
 
 namespace fs = std::filesystem;
 

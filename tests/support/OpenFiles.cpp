@@ -1,4 +1,4 @@
-#include "tests/OpenFiles.h"
+#include "tests/support/OpenFiles.h"
 
 #ifdef _WIN32
 #include <windows.h>

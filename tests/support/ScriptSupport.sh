@@ -213,8 +213,8 @@ start_mutter_session() {
 
 # KDE Plasma's Wayland session: kwin_wayland on a virtual monitor of WIDTHxHEIGHT, whose Xwayland
 # becomes the X display. As kwin_wayland_wrapper does, the display is taken first (its lock file
-# and sockets, tests/XDisplaySockets.py) and kwin handed the sockets. kwin_wayland carries the file
-# capability cap_sys_resource, which a sandbox without it refuses to run ("Operation not
+# and sockets, tests/support/XDisplaySockets.py) and kwin handed the sockets. kwin_wayland carries
+# the file capability cap_sys_resource, which a sandbox without it refuses to run ("Operation not
 # permitted"); a copy under the same name, without it, runs. Where kwin ends without giving an X
 # display, the test is skipped, with kwin's log.
 kwin_named() { test -s "$work/kwin.display"; }

@@ -3,7 +3,7 @@
 # windows are decorated and take the focus, and closing a box hands it back to its owner.
 #   WithWindowManager.sh COMMAND [ARGUMENT...]
 set -euo pipefail
-# shellcheck source=tests/ScriptSupport.sh
+# shellcheck source=tests/support/ScriptSupport.sh
 source "$(dirname "$0")/ScriptSupport.sh"
 start_window_manager
 "$@"

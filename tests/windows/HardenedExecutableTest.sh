@@ -5,8 +5,8 @@
 # them, and only those.
 #   HardenedExecutableTest.sh CHECKER UNHARDENED VERSION SOURCE POINTER_SIZE
 set -eu
-# shellcheck source=tests/ScriptSupport.sh
-source "$(dirname "$0")/ScriptSupport.sh"
+# shellcheck source=tests/support/ScriptSupport.sh
+source "$(dirname "$0")/../support/ScriptSupport.sh"
 checker=$1
 unhardened=$2
 version=$3

@@ -26,7 +26,7 @@
 #include <tuple>
 #include <utility>
 
-#include "tests/InputDirectory.h"
+#include "tests/support/InputDirectory.h"
 
 // Rectangles compared, and printed as LEFT,TOP-RIGHT,BOTTOM when a comparison fails; beside RECT
 // itself, where the tests' comparisons look for them.

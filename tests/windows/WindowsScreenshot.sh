@@ -10,8 +10,8 @@ program=$(realpath "$2")
 picture=$(realpath "$3")
 caption="Простое или нет число"
 
-# shellcheck source=tests/ScriptSupport.sh
-source "$(dirname "$0")/ScriptSupport.sh"
+# shellcheck source=tests/support/ScriptSupport.sh
+source "$(dirname "$0")/../support/ScriptSupport.sh"
 export WINEPREFIX="$work/prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 # Every process of the prefix ends before the work folder goes.
 trap 'wineserver -k 2>/dev/null || true; cleanup' EXIT
