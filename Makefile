@@ -137,7 +137,10 @@ fuzz: configure-sanitize
 lint: build-sanitize
 	$(ROOT)/tools/dev/lint $(ROOT)/build-sanitize $(JOBS)
 
-# The core alone with the 32-bit arithmetic of the shipped Windows program, proven natively.
+# The core alone with the 32-bit arithmetic of the shipped Windows program, built for this machine:
+# it proves that arithmetic on every input where build-win32 runs under emulation, and takes a
+# sample where build-win32 runs natively and proves it (docs/contributors.md says which build
+# proves which arithmetic).
 build-montgomery32:
 	$(DEPS) program tests
 	$(CONFIGURE) -B $(ROOT)/build-montgomery32 -DPRIMECHECK_MONTGOMERY32=ON \
