@@ -192,8 +192,8 @@ apps_entries() {
 expect_listed_alone() {
     local expected="user {$1} $2|||$product_name" entries
     entries=$(apps_entries "$@")
-    [ "$entries" = "$expected" ] ||
-        fail "the package is not listed by its entry of $2 alone, $expected; listed: ${entries:-none}"
+    [ "$entries" = "$expected" ] || fail "the package is not listed by its entry of $2 alone," \
+        "$expected; listed: $(paste -s -d ';' <<<"${entries:-none}")"
 }
 
 installed_programs | grep -F "{$product_code}|||primecheck " ||
