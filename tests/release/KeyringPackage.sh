@@ -3,7 +3,8 @@
 # releases publish into its pool:
 # - for each release of tools/packages/releases, a package N~SUFFIX that installs the keyring of
 #   exactly the keys given and a primecheck.sources (a conffile) naming PUBLIC_URL/debian, the
-#   release's suite and that keyring; built twice, the same bytes;
+#   release's suite and that keyring, and differing from the other releases' in Suites alone;
+#   built twice, the same bytes;
 # - a home whose pool holds the package already: that same file, whatever the order of the keys;
 # - the version goes up by one for another key beside, another address, and for the first key
 #   alone again after both;
@@ -48,7 +49,14 @@ while read -r codename deb; do
     member "$deb" /usr/share/keyrings/primecheck-archive-keyring.pgp > "$work/keyring"
     gpg --batch --export --export-options export-minimal "$a" | cmp -s - "$work/keyring" ||
         fail "$(basename "$deb"): the keyring is not key A's minimal export"
-    member "$deb" /etc/apt/sources.list.d/primecheck.sources | grep -v '^#' > "$work/sources"
+    member "$deb" /etc/apt/sources.list.d/primecheck.sources > "$work/sources-$codename"
+    # Written for the next release, the file is that release's own, which dpkg then takes
+    # without asking.
+    [ -z "${previous:-}" ] || sed "s/^Suites: .*/Suites: $codename/" "$work/sources-$previous" |
+        cmp -s - "$work/sources-$codename" ||
+        fail "$(basename "$deb"): its primecheck.sources differs from $previous's beyond Suites"
+    previous=$codename
+    grep -v '^#' "$work/sources-$codename" > "$work/sources"
     printf '%s\n' "Types: deb" "URIs: ${url}debian" "Suites: $codename" "Components: main" \
         "Signed-By: /usr/share/keyrings/primecheck-archive-keyring.pgp" | diff - "$work/sources" ||
         fail "$(basename "$deb"): its primecheck.sources differs"
@@ -58,7 +66,8 @@ while read -r codename deb; do
 done < "$work/built"
 keyring_package again "$url" "$a" > /dev/null
 for deb in "$work"/out/first/*.deb; do
-    cmp -s "$deb" "$work/out/again/$(basename "$deb")" || fail "$(basename "$deb") built twice differs"
+    cmp -s "$deb" "$work/out/again/$(basename "$deb")" ||
+        fail "$(basename "$deb") built twice differs"
 done
 echo "keyring-package: $versions, each with key A's keyring and a primecheck.sources of its" \
     "suite, the same bytes built twice"
@@ -90,7 +99,8 @@ for ((i = 0; i < ${#cases[@]}; i += 4)); do
     echo "keyring-package: version ${cases[i + 2]} for ${cases[i + 3]}"
 done
 
-if "$root/tools/release/keyring-package" "$home" "$work/out/none" "$url" 0123456789ABCDEF0123456789ABCDEF01234567 \
+absent=0123456789ABCDEF0123456789ABCDEF01234567
+if "$root/tools/release/keyring-package" "$home" "$work/out/none" "$url" "$absent" \
     > /dev/null 2> "$work/error"; then
     fail "keyring-package built a package of a key that is not there"
 fi

@@ -49,7 +49,8 @@ fetch() {
 }
 installed() { dpkg-query -W -f '${Version}' "$1" 2>/dev/null || true; }
 update() {
-    apt-get update > "$logs/update.log" 2>&1 || { cat "$logs/update.log"; fail "apt update failed"; }
+    apt-get update > "$logs/update.log" 2>&1 ||
+        { cat "$logs/update.log"; fail "apt update failed"; }
     ! grep -q '^W: ' "$logs/update.log" || { cat "$logs/update.log"; fail "apt update warns"; }
 }
 # What apt installs stays out of the cache of the packages that the roots share.
@@ -103,7 +104,8 @@ forget_downloads
 echo "apt: apt update took the repository with the oldest keyring; apt-cache madison lists" \
     "$older and $newer; apt install primecheck=$older installed it"
 
-apt-get upgrade -y -q > "$logs/upgrade.log" 2>&1 || { cat "$logs/upgrade.log"; fail "apt upgrade failed"; }
+apt-get upgrade -y -q > "$logs/upgrade.log" 2>&1 ||
+    { cat "$logs/upgrade.log"; fail "apt upgrade failed"; }
 forget_downloads
 [ "$(installed primecheck)" = "$newer" ] ||
     { cat "$logs/upgrade.log"; fail "apt upgrade left primecheck at $(installed primecheck)"; }

@@ -38,7 +38,8 @@ gpg --batch --pinentry-mode loopback --passphrase-fd 0 --quick-add-key "$subkey"
     { cat "$work/gpg.log"; fail "adding a signing subkey"; }
 # A key whose public key alone is here.
 public=$(new_openpgp_key "$work/elsewhere" public 2y)
-gpg --homedir "$work/elsewhere" --batch --export "$public" | gpg --batch --import > "$work/gpg.log" 2>&1
+gpg --homedir "$work/elsewhere" --batch --export "$public" |
+    gpg --batch --import > "$work/gpg.log" 2>&1
 gpgconf --homedir "$work/elsewhere" --kill gpg-agent
 
 # OPENPGP_KEY, and what signing-keys prints: the fingerprints, or "refused:" and what the message
@@ -67,10 +68,12 @@ for ((i = 0; i < ${#cases[@]}; i += 2)); do
             fail "signing-keys printed '$(cat "$work/out")' for '$keys', not $expected"
     else
         if [ "$status" -ne 1 ] || [ -s "$work/out" ]; then
-            fail "signing-keys took OPENPGP_KEY='$keys' (status $status, printed $(cat "$work/out"))"
+            fail "signing-keys took OPENPGP_KEY='$keys' (status $status," \
+                "printed $(cat "$work/out"))"
         fi
         grep -q -F -- "signing-keys: ${expected#refused: }" "$work/err" ||
-            { cat "$work/err"; fail "for OPENPGP_KEY='$keys', signing-keys did not say '$expected'"; }
+            { cat "$work/err"; fail "for OPENPGP_KEY='$keys', signing-keys did not say" \
+                "'$expected'"; }
         head -n 1 "$work/err" >> "$work/refusals"
     fi
 done
