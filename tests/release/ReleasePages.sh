@@ -1,10 +1,10 @@
 #!/bin/bash
-# The release's pages, written by tools/release/make-pages for a release of this version made of
-# stand-in files with the real names, signed with a throwaway key: make-pages refuses a release that
-# lacks what the pages need, and writes the same pages again for the finished release; tidy finds no
-# error in either page; and, served over https on 127.0.0.1, both pass tests/release/CheckPages.py
-# in Chromium, which keeps its screenshots in SCREENSHOT_DIR. A copy of the pages broken on purpose
-# shows that each of its checks fails, naming what it found.
+# The home's pages, written by tools/release/make-pages for a home of this version made of
+# stand-in files with the real names, signed with a throwaway key: make-pages refuses a home that
+# lacks what the pages need, and writes the same pages again for the finished home; tidy finds no
+# error in any page; and, served over https on 127.0.0.1, the home's pages pass
+# tests/release/CheckPages.py in Chromium, which keeps its screenshots in SCREENSHOT_DIR. A copy of
+# the pages broken on purpose shows that each of its checks fails, naming what it found.
 #   ReleasePages.sh SOURCE_DIR VERSION SCREENSHOT_DIR
 set -eu
 # shellcheck source=tests/support/ScriptSupport.sh
@@ -14,7 +14,8 @@ version=$2
 screenshots=$3
 public_url=https://downloads.example.org/primecheck/
 release=$work/site/release
-mkdir -p "$release/signatures" "$release/scoop" "$release/debian/pool/main/p/primecheck"
+debian_version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
+mkdir -p "$release/$version/signatures" "$release/scoop" "$release/debian/pool/main/p/primecheck"
 
 # A throwaway OpenPGP key, without a passphrase, in a GnuPG home of the test's own.
 export GNUPGHOME=$work/gnupg
@@ -43,16 +44,16 @@ stand_in() {
 }
 while read -r suffix suite; do
     for arch in amd64 $(cat "$root/tools/packages/cross-architectures"); do
-        stand_in "primecheck_$version~${suffix}_$arch.deb" \
-            "primecheck_$version~${suffix}_$arch.buildinfo" \
-            "debian/pool/main/p/primecheck/primecheck_$version~${suffix}_$arch.deb"
+        stand_in "$version/primecheck_$debian_version~${suffix}_$arch.deb" \
+            "$version/primecheck_$debian_version~${suffix}_$arch.buildinfo" \
+            "debian/pool/main/p/primecheck/primecheck_$debian_version~${suffix}_$arch.deb"
     done
     stand_in "debian/dists/$suite/InRelease"
 done < "$root/tools/packages/releases"
-windows=(primecheck-"$version"-win32.zip primecheck-"$version"-win32.msi)
-stand_in "${windows[@]}" signatures/primecheck.exe.p7s "signatures/${windows[1]}.p7s" \
-    "primecheck-$version.tar.xz"
-gpg --batch --armor --detach-sign "$release/primecheck-$version.tar.xz"
+windows=("$version/primecheck-$version-win32.zip" "$version/primecheck-$version-win32.msi")
+stand_in "${windows[@]}" "$version/signatures/primecheck.exe.p7s" \
+    "$version/signatures/primecheck-$version-win32.msi.p7s" "$version/primecheck-$version.tar.xz"
+gpg --batch --armor --detach-sign "$release/$version/primecheck-$version.tar.xz"
 winget=winget/manifests/p/Primecheck/Primecheck/$version
 for manifest in "" .installer .locale.en-US .locale.ru-RU; do
     printf 'PackageIdentifier: Primecheck.Primecheck\nPackageVersion: %s\n' "$version" |
@@ -70,13 +71,13 @@ SOURCES
 # make-pages refuses a release that lacks what the pages need, naming it: each case takes a copy
 # of the release, changes it, and gives the message expected.
 refusal_cases=(
-    "rm primecheck_$version~deb13_armhf.deb|primecheck_$version~deb13_armhf.deb"
+    "rm $version/primecheck_$debian_version~deb13_armhf.deb|primecheck_VERSION~deb13_armhf.deb"
     "rm primecheck-archive-keyring.pgp|the keyring primecheck-archive-keyring.pgp"
-    "rm primecheck-$version.tar.xz.asc|primecheck-$version.tar.xz.asc"
+    "rm $version/primecheck-$version.tar.xz.asc|$version/primecheck-$version.tar.xz.asc"
     "rm scoop/primecheck.json|scoop/primecheck.json"
     "rm $winget/Primecheck.Primecheck.yaml|the winget manifest Primecheck.Primecheck.yaml"
     "sed -i s/bookworm/buster/ primecheck.sources|naming suites of the repository"
-    "rm primecheck_$version~deb12_amd64.buildinfo|primecheck_$version~deb12_amd64.buildinfo"
+    "rm $version/primecheck_$debian_version~deb12_amd64.buildinfo|$version/primecheck_$debian_version~deb12_amd64.buildinfo"
 )
 for case in "${refusal_cases[@]}"; do
     change=${case%%|*}
@@ -96,9 +97,14 @@ if "$root/tools/release/make-pages" "$release" http://downloads.example.org/ > "
 fi
 
 "$root/tools/release/make-pages" "$release" "$public_url"
-# The sums of every file, the pages among them, signed: as make release writes them, last.
-(cd "$release" && find . -type f -printf '%P\0' | LC_ALL=C sort -z | xargs -0 sha256sum) \
+# The sums of the version folder's files, and of the top's, the pages among them, signed: as make
+# release writes them, last.
+(cd "$release/$version" && find . -type f -printf '%P\0' | LC_ALL=C sort -z | xargs -0 sha256sum) \
     > "$work/SHA256SUMS"
+mv "$work/SHA256SUMS" "$release/$version/"
+gpg --batch --armor --detach-sign "$release/$version/SHA256SUMS"
+(cd "$release" && find . -type f ! -path "./$version/*" -printf '%P\0' | LC_ALL=C sort -z |
+    xargs -0 sha256sum) > "$work/SHA256SUMS"
 mv "$work/SHA256SUMS" "$release/"
 gpg --batch --armor --detach-sign "$release/SHA256SUMS"
 # Written again for the finished release, the pages are the same bytes, as a check of the release
@@ -112,6 +118,12 @@ for page in ru:index.html en:en/index.html; do
         fail "make-pages wrote another ${page#*:} for the finished release"
 done
 
+for page in index.html en/index.html debian/index.html "$version/index.html"; do
+    status=0
+    tidy -q -e "$release/$page" > "$work/tidy" 2>&1 || status=$?
+    cat "$work/tidy"
+    [ "$status" -lt 2 ] || fail "tidy finds errors in $page"
+done
 for page in index.html en/index.html; do
     grep -qF "$(sed 's/..../& /g; s/ $//' <<< "$fingerprint")" "$release/$page" ||
         fail "$page does not show the key's full fingerprint $fingerprint"
@@ -119,10 +131,7 @@ for page in index.html en/index.html; do
         fail "$page does not say to scoop install ${public_url}scoop/primecheck.json"
     grep -qF "Signed-By: /etc/apt/keyrings/primecheck-archive-keyring.pgp" "$release/$page" ||
         fail "$page does not show primecheck.sources"
-    status=0
-    tidy -q -e "$release/$page" > "$work/tidy" 2>&1 || status=$?
-    cat "$work/tidy"
-    [ "$status" -lt 2 ] || fail "tidy finds errors in $page"
+    grep -qF "id=\"$version\"" "$release/$page" || fail "$page has no section of $version"
 done
 
 # A copy of the pages with a fault of each kind that CheckPages.py looks for.
