@@ -144,6 +144,8 @@ sed -i 's|</head>|<link rel="stylesheet" href="http://127.0.0.2:9/elsewhere.css"
 printf 'pre { white-space: pre; overflow-wrap: normal; overflow: visible; }\n' \
     >> "$broken/page/style.css"
 rm "$broken/page/windows-verdict.png"
+# The version folder without its page, as a folder that nginx lists not.
+rm "$broken/$version/index.html"
 
 # Served over https by nginx, as a release is published (tests/release/ServeRelease.sh), trusted
 # by the key of its throwaway CA.
@@ -175,6 +177,7 @@ expected=(
     "FAIL: en/index.html at 390 px: the page is [0-9]* px wide, wider than the window (390 px)"
     "FAIL: index.html at 390 px: picture ${broken_url}page/windows-verdict.png not loaded"
     "FAIL: en/index.html at 390 px: a request to another address: http://127.0.0.2:9/elsewhere.css"
+    "FAIL: index.html: the link ${broken_url}$version/ answers 403"
 )
 for fault in "${expected[@]}"; do
     grep -q -- "^$fault" "$work/found" || fail "CheckPages.py did not find: $fault"
@@ -183,6 +186,7 @@ done
 # pages too wide at the desktop's too where a command is longer than it.
 unexpected=$(grep -v -e 'no link to SHA256SUMS.asc$' -e 'no link to the other page' \
     -e 'wider than the window' -e 'windows-verdict.png' -e 'http://127.0.0.2:9/' \
+    -e "the link ${broken_url}$version/ answers 403" \
     "$work/found") || true
 [ -z "$unexpected" ] || fail "CheckPages.py found faults not made: $unexpected"
 echo "the release's pages pass tidy and Chromium's checks, which fail on each fault made"
