@@ -200,14 +200,24 @@ KEY
 }
 key_never_expiring=$(throwaway_key "$work/never-expiring" "never expires" 0)
 key_expired=$(throwaway_key "$work/expired" "expired" 1d 20200101T000000)
+# The newest section of NEWS file $1 with its heading alone, committed.
+without_notes() {
+    awk '/^## / { n++ } n != 1 || /^## /' "$1" > "$1.new" && mv "$1.new" "$1"
+    commit_at . "$(git log -1 --format=%ct)" -m "no notes in $1"
+}
+# Another version in CMakeLists.txt alone, committed.
+another_version() {
+    sed -i "s/^project(primecheck VERSION $version/&.1/" CMakeLists.txt
+    commit_at . "$(git log -1 --format=%ct)" -m "another version"
+}
 refusals=(
     "$older_tree|already has $older|true"
-    "$newer|no release notes of $version in the language en|awk '/^## / { n++ } n != 1 || /^## /' NEWS.md > n && mv n NEWS.md && commit_at . 1000000000 -m 'no notes'"
-    "$newer|no release notes of $version in the language ru|awk '/^## / { n++ } n != 1 || /^## /' NEWS.ru.md > n && mv n NEWS.ru.md && commit_at . 1000000000 -m 'no notes'"
+    "$newer|no release notes of $version in the language en|without_notes NEWS.md"
+    "$newer|no release notes of $version in the language ru|without_notes NEWS.ru.md"
     "$newer|the work tree has changes|echo changed >> README.md"
     "$newer|the work tree has changes|echo new > untracked-file"
     "$newer|is no git work tree|rm -rf .git"
-    "$newer|the versions disagree|sed -i 's/^project(primecheck VERSION $version/&.1/' CMakeLists.txt && commit_at . 1000000000 -m 'another version'"
+    "$newer|the versions disagree|another_version CMakeLists.txt"
     "$newer|$key_never_expiring|export OPENPGP_KEY=$key_never_expiring"
     "$newer|$key_expired|export OPENPGP_KEY=$key_expired"
     "$newer|is not the home's address|export PUBLIC_URL=https://127.0.0.1:1/elsewhere/"
