@@ -4,7 +4,9 @@
 # longer, in a README, a manual page and the Windows README.txt, which may leave out what Linux
 # alone shows but not what Windows shows too; a window manager missing from a table of desktops,
 # one never tested, and a Wayland session not said; a make target that is gone; an install group
-# missing and one that is none. It must name each, and only those, by file and line.
+# missing and one that is none; the tree's version, or an earlier one of NEWS.md, named in a
+# document outside the table of release files (a longer number that holds one is no version of
+# it). It must name each, and only those, by file and line.
 #   DocumentsMatchProgramTest.sh CHECKER
 set -eu
 # shellcheck source=tests/support/ScriptSupport.sh
@@ -13,6 +15,20 @@ checker=$1
 
 tree=$work/tree
 mkdir -p "$tree/check" "$tree/tests/linux" "$tree/tests/support" "$tree/tools/dev" "$tree/docs/windows"
+echo 'project(primecheck VERSION 2.1.0 LANGUAGES CXX)' > "$tree/CMakeLists.txt"
+cat > "$tree/NEWS.md" <<'MARKDOWN'
+# News
+
+## 2.1.0 (2027-02-01)
+
+The 2.1.0 release, after 2.0.9.
+
+## 2.0.9 (2027-01-01)
+
+The first.
+MARKDOWN
+mkdir -p "$tree/debian"
+printf 'primecheck (2.1.0-1) unstable; urgency=medium\n' > "$tree/debian/changelog"
 cat > "$tree/check/CheckCommand.h" <<'CODE'
 inline constexpr std::string_view kVerdictPrime = "Yes";
 inline constexpr std::string_view kVerdictNotPrime = "No";
@@ -68,6 +84,15 @@ Run `make run`, then `make build-armhf`, and `apt-get install make git`:
 ```sh
 make test && make lint
 ```
+
+<!-- release-files -->
+| Your system | The file |
+|---|---|
+| Windows | `primecheck-2.1.0-win32.msi` |
+<!-- /release-files -->
+
+Then open `primecheck-2.1.0-win32.msi`,
+not `primecheck-12.1.0.zip`, `2.1.01`, schema v2.1.0.1 or `primecheck-VERSION-win32.msi`.
 MARKDOWN
 cat > "$tree/README.ru.md" <<'MARKDOWN'
 # Дерево
@@ -87,6 +112,8 @@ cat > "$tree/README.ru.md" <<'MARKDOWN'
 | Xfce | xfwm4 | в X и в сеансе Wayland |
 | LXDE | openbox | в X |
 | | fluxbox | в X |
+
+Прежний выпуск: `primecheck_2.0.9~deb12_amd64.deb`.
 MARKDOWN
 cat > "$tree/docs/primecheck.1.in" <<'ROFF'
 .SH VERDICTS
@@ -144,6 +171,8 @@ Errors
 ------
 File not found.   — there is no in.txt.
 Disk ful.         — the disk is full.
+
+Version 2.1.0.
 TEXT
 cat > "$tree/docs/contributors.md" <<'MARKDOWN'
 # Contributors
@@ -178,6 +207,9 @@ docs/contributors.md:6: openbox, which the tests run under, is missing
 docs/contributors.md:6: xfwm4, which the tests run under, is missing
 docs/contributors.md:3: docs is no group of tools/dev/install-deps
 docs/contributors.md:3: the group release of tools/dev/install-deps is missing
+README.md:22: names version 2.1.0: write VERSION (or a pattern) instead
+README.ru.md:19: names version 2.0.9: write VERSION (or a pattern) instead
+docs/windows/README.txt:22: names version 2.1.0: write VERSION (or a pattern) instead
 FAULTS
 diff "$work/expected" "$work/found" || fail "the checker named not the faults expected (<) but (>)"
 echo "the documents' check names each statement that differs from the code, and only those"

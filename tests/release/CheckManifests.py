@@ -206,7 +206,8 @@ def check_winget(release, url, version, schemas, zip_path, msi_path, properties)
         notes = subprocess.run([NEWS, "notes", version, language, "text"], check=True,
                                capture_output=True, text=True).stdout.rstrip("\n")
         if manifest.get("ReleaseNotes") != notes:
-            fault(file, f"ReleaseNotes are not {version}'s notes in {language} (tools/release/news)")
+            fault(file, f"ReleaseNotes are not {version}'s notes in {language} "
+                        "(tools/release/news)")
         page = f"{url}#{version}" if language == "ru" else f"{url}{language}/#{version}"
         if manifest.get("ReleaseNotesUrl") != page:
             fault(file, f"ReleaseNotesUrl {manifest.get('ReleaseNotesUrl')}, not {page}")
