@@ -4,7 +4,7 @@
 # on top of both NEWS files, and stretches the copyright's years to this one; it refuses a version
 # that is not above the tree's, or no version, and then leaves every file as it was. Shows that
 # tools/release/news gives the notes then written in each of its forms, and refuses an empty
-# section and files whose versions differ.
+# section, files whose releases differ, a heading of another form and releases not newest first.
 #   NewVersion.sh ROOT
 set -eu
 # shellcheck source=tests/support/ScriptSupport.sh
@@ -130,8 +130,16 @@ CHANGELOG
     fail "news changelog: the new entry's text (<) is not the notes (>)"
 "$news" text | grep -qxF "Читает быстрее." || fail "news text has not the Russian notes"
 
-# Both files must list the same releases.
-sed -i "s/^## $next (.*/## $next (2000-01-01)/" "$tree/NEWS.ru.md"
-if "$news" versions 2> "$work/out"; then fail "news took NEWS files that differ"; fi
-grep -q "have not the same versions and dates" "$work/out" || fail "news: $(cat "$work/out")"
+# Refused: files whose releases differ, a heading of another form, releases not newest first.
+cp "$tree/NEWS.md" "$tree/NEWS.ru.md" "$work/"
+while IFS='|' read -r file edit expected; do
+    cp "$work/NEWS.md" "$work/NEWS.ru.md" "$tree/"
+    for each in $file; do sed -i "$edit" "$tree/$each"; done
+    if "$news" versions > /dev/null 2> "$work/out"; then fail "news took $file after '$edit'"; fi
+    grep -qF "$expected" "$work/out" || fail "news, $file after '$edit': $(cat "$work/out")"
+done <<CASES
+NEWS.ru.md|s/^## $next (.*/## $next (2000-01-01)/|have not the same versions and dates
+NEWS.md NEWS.ru.md|s/^## $next (.*/## $next/|"## $next" is no heading
+NEWS.md NEWS.ru.md|\$a ## 9.0.0 (2000-01-01)|are not newest first
+CASES
 echo "new-version $next wrote every place and refused the rest; news gives its notes in each form"
