@@ -137,7 +137,10 @@ fuzz: configure-sanitize
 lint: build-sanitize
 	$(ROOT)/tools/dev/lint $(ROOT)/build-sanitize $(JOBS)
 
-# The core alone with the 32-bit arithmetic of the shipped Windows program, proven natively.
+# The core alone with the 32-bit arithmetic of the shipped Windows program, built for this machine:
+# it proves that arithmetic on every input where build-win32 runs under emulation, and takes a
+# sample where build-win32 runs natively and proves it (docs/contributors.md says which build
+# proves which arithmetic).
 build-montgomery32:
 	$(DEPS) program tests
 	$(CONFIGURE) -B $(ROOT)/build-montgomery32 -DPRIMECHECK_MONTGOMERY32=ON \
@@ -202,10 +205,14 @@ pseudoprimes: build
 	$(ROOT)/build/find_base2_pseudoprimes > $(ROOT)/check/Base2Pseudoprimes.inc
 
 # Retakes the README's screenshots on a virtual display, at 96 and at 144 dpi, and the shipped
-# Windows program's under Wine.
+# Windows program's under Wine. The Linux window is shown as on Xfce, under xfwm4 and its default
+# theme, on a screen of the same size at either density (1280x800 and 1920x1200), where the box,
+# centred on the screen, leaves the window's button in view.
 screenshots: program win32
 	$(DEPS) screenshots
-	$(ROOT)/tests/linux/EndToEnd.sh -o $(ROOT)/docs/screenshots $(ROOT)/build/primecheck
-	$(ROOT)/tests/linux/EndToEnd.sh -d 144 -o $(ROOT)/docs/screenshots $(ROOT)/build/primecheck
+	PRIMECHECK_DESKTOP=xfwm4 $(ROOT)/tests/linux/EndToEnd.sh -s 1280x800 \
+	    -o $(ROOT)/docs/screenshots $(ROOT)/build/primecheck
+	PRIMECHECK_DESKTOP=xfwm4 $(ROOT)/tests/linux/EndToEnd.sh -s 1920x1200 -d 144 \
+	    -o $(ROOT)/docs/screenshots $(ROOT)/build/primecheck
 	$(ROOT)/tests/windows/WindowsScreenshot.sh $(ROOT)/build-win32/wine $(ROOT)/build-win32/primecheck.exe \
 	    $(ROOT)/docs/screenshots/windows-verdict.png

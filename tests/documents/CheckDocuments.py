@@ -7,6 +7,14 @@ differs, as FILE:LINE: WHAT DIFFERS, and fails when there is one:
   message the program shows, and no other: the verdicts of check/CheckCommand.h, the messages of
   check/InOutError.cpp, each with the full stop that the error box appends (ui/ShellText.cpp),
   and "I/O error N." (README.txt, for Windows, leaves out those of Linux alone);
+- a message that Linux alone shows is named per system: each README's row of it says Linux and
+  what Windows shows instead, and README.txt names it nowhere;
+- each manual page gives the boxes' title as the program makes it from its file's name
+  (ui/ShellText.h: its first letter as it is, the rest in lower case);
+- every paragraph of a description of the program (the READMEs, README.txt, the manual pages,
+  debian/control, the AppStream metadata, the release pages' templates) that speaks of
+  hexadecimal numbers names every prefix that check/IntegerToken.cpp accepts, and each
+  description has one;
 - every table of the tested desktops (its column "Window manager") names the window managers the
   end-to-end tests run under (tests/linux/CMakeLists.txt, and tests/support/ScriptSupport.sh's
   default), and
@@ -39,9 +47,14 @@ ANSWER_SECTIONS = {'VERDICTS', 'DIAGNOSTICS', 'ОТВЕТЫ', 'ДИАГНОСТ�
 WINDOWS_README = 'docs/windows/README.txt'
 # The sections of README.txt that list the answers and the errors, by their language.
 WINDOWS_ANSWER_SECTIONS = {'Ответы': 'ru', 'Ошибки': 'ru', 'The answers': 'en', 'Errors': 'en'}
-# ENOSPC's message: Windows reports a full disk with a code of its own (ERROR_DISK_FULL, 112),
-# which shows as "I/O error 112.".
-LINUX_ONLY = {'Disk full.'}
+# ENOSPC's message, and what Windows shows instead: it reports a full disk with a code of its own
+# (ERROR_DISK_FULL, 112), which shows as "I/O error 112.".
+LINUX_ONLY = {'Disk full.': 'I/O error 112.'}
+# The descriptions of the program, each of which says how hexadecimal numbers are written.
+DESCRIPTIONS = READMES + [WINDOWS_README] + MANUAL_PAGES + [
+    'debian/control', 'ui/io.github.primecheck.primecheck.metainfo.xml.in',
+    'tools/release/pages/index.en.html', 'tools/release/pages/index.ru.html']
+HEXADECIMAL = re.compile(r'hexadecimal|шестнадцатеричн', re.I)
 WINDOW_MANAGER_HEADERS = {'Window manager', 'Оконный менеджер'}
 GROUPS_DOCUMENT = 'docs/contributors.md'
 # An error whose message is the system's code: the documents write the code as N.
@@ -144,9 +157,15 @@ def check_readme(root, path, answers):
         return [f'{path}:1: no one table of answers (a second column "The answer" or "Ответ")']
     lines = table_lines(text, tables[0])
     named = {}
+    faults = []
     for row, line in zip(tables[0][1:], lines[1:]):
-        named.setdefault(answer_of(row[1]), line)
-    return compare_answers(path, named, answers, lines[0])
+        answer = answer_of(row[1])
+        named.setdefault(answer, line)
+        windows = LINUX_ONLY.get(answer)
+        if windows and not ('Linux' in ' '.join(row) and windows in row[1]):
+            faults.append(f'{path}:{line}: "{answer}" is shown on Linux alone: its row must say '
+                          f'so, and that Windows shows "{windows}"')
+    return compare_answers(path, named, answers, lines[0]) + faults
 
 
 def roff_text(line):
@@ -200,7 +219,90 @@ def check_windows_readme(root, answers):
             faults.append(f'{WINDOWS_README}:1: no answers or errors in {language}')
             continue
         faults += compare_answers(WINDOWS_README, named[language], answers, first[language],
-                                  answers - LINUX_ONLY)
+                                  answers - LINUX_ONLY.keys())
+        faults += [f'{WINDOWS_README}:{line}: "{answer}" is shown on Linux alone'
+                   for answer, line in named[language].items() if answer in LINUX_ONLY]
+    return faults
+
+
+def program_title(root):
+    """The title of the boxes of the program as installed: its file's name (ui/CMakeLists.txt) up
+    to the first dot, its first character as it is and the rest in lower case, as ApplicationTitle
+    makes it (ui/ShellText.h, ui/ShellText_qt.cpp)."""
+    name = re.search(r'qt_add_executable\((\S+)', read(root, 'ui/CMakeLists.txt'))
+    if not name:
+        sys.exit(f'{root}: no qt_add_executable in ui/CMakeLists.txt')
+    name = name.group(1).split('.')[0]
+    return name[:1] + name[1:].lower()
+
+
+def check_title(root, path, title):
+    """Faults for each quoted title of the boxes in the manual page at PATH (a quoted word that is
+    the title in any case) that is not TITLE, and for a page that quotes none."""
+    found = [(number, quoted)
+             for number, line in enumerate(read(root, path).splitlines(), start=1)
+             for pair in re.findall(r'"([^"]*)"|«([^»]*)»', roff_text(line))
+             for quoted in pair if quoted.lower() == title.lower()]
+    if not found:
+        return [f'{path}:1: the boxes\' title «{title}» is not named']
+    return [f'{path}:{number}: the boxes\' title is «{title}», not «{quoted}»'
+            for number, quoted in found if quoted != title]
+
+
+def hexadecimal_prefixes(root):
+    """The prefixes of a hexadecimal number that check/IntegerToken.cpp accepts: the characters of
+    IsHexPrefix, and those that the state after a first 0 takes as one."""
+    code = read(root, 'check/IntegerToken.cpp')
+    alone = re.search(r'bool IsHexPrefix\([^)]*\)\s*\{(.*?)\}', code, re.S)
+    after_zero = re.search(r'case State::kZero:(.*?)break;', code, re.S)
+    if not alone or not after_zero:
+        sys.exit(f'{root}: no IsHexPrefix or State::kZero in check/IntegerToken.cpp')
+    prefixes = set(re.findall(r"== '(.)'", alone.group(1)))
+    prefixes |= {'0' + letter for letter in re.findall(r"== '(.)'", after_zero.group(1))}
+    return prefixes
+
+
+def paragraphs(path, text):
+    """The paragraphs of TEXT as the format of PATH marks them, each a list of its lines' numbers
+    and texts: a manual page's text between its paragraph macros, an HTML or XML file's between
+    the tags of blocks, a Debian control file's fields and the paragraphs of their text, and
+    elsewhere the text between empty lines, list items and table rows."""
+    # A line that begins a paragraph; in HTML and XML, a tag that does so, wherever it is.
+    if path.endswith('.1.in'):
+        breaks = r'\.(?:SH|SS|PP|LP|IP|TP)\b.*'
+    elif path.endswith('control'):
+        breaks = r'\S.*|\s*\.?'
+    else:
+        breaks = r'\s*[-|].*|\s*'
+    block_tag = re.compile(r'</?(?:p|li|h\d|pre|ul|figure)\b[^>]*>')
+    markup = path.endswith(('.html', '.xml', '.xml.in'))
+    found = []
+    for number, line in enumerate(text.splitlines(), start=1):
+        pieces = block_tag.split(line) if markup else [line]
+        for index, piece in enumerate(pieces):
+            if index > 0 or not found or (not markup and re.fullmatch(breaks, line)):
+                found.append([])
+            found[-1].append((number, roff_text(piece) if path.endswith('.1.in') else piece))
+    return found
+
+
+def check_hexadecimal(root, path, prefixes):
+    faults = []
+    spoken = False
+    for lines in paragraphs(path, read(root, path)):
+        number = next((n for n, line in lines if HEXADECIMAL.search(line)), None)
+        if number is None:
+            continue
+        spoken = True
+        paragraph = ' '.join(line for _, line in lines)
+        text = re.sub(r'<[^>]*>', ' ', paragraph)
+        words = {word.strip(',.;:()«»"“”`') for word in text.split()}
+        missing = sorted(prefixes - words)
+        if missing:
+            faults.append(f'{path}:{number}: the prefixes of hexadecimal numbers leave out '
+                          + ', '.join(missing))
+    if not spoken:
+        faults.append(f'{path}:1: no paragraph says how hexadecimal numbers are written')
     return faults
 
 
@@ -353,6 +455,8 @@ def main():
         sys.exit(__doc__.strip().splitlines()[-1].strip())
     root = sys.argv[1]
     answers = program_answers(root)
+    title = program_title(root)
+    prefixes = hexadecimal_prefixes(root)
     tested = tested_window_managers(root)
     targets = make_targets(root)
     faults = []
@@ -360,7 +464,10 @@ def main():
         faults += check_readme(root, path, answers)
     for path in MANUAL_PAGES:
         faults += check_manual_page(root, path, answers)
+        faults += check_title(root, path, title)
     faults += check_windows_readme(root, answers)
+    for path in DESCRIPTIONS:
+        faults += check_hexadecimal(root, path, prefixes)
     markdown_files = sorted(path for path in CheckMarkdownLinks.tree_files(root)
                             if path.endswith('.md'))
     for path in markdown_files:
@@ -379,9 +486,10 @@ def main():
         print(fault)
     if faults:
         sys.exit(1)
-    print(f'the documents name the program\'s {len(answers)} answers, the {len(tested)} window '
-          f'managers tested, targets of the Makefile and the groups of tools/dev/install-deps, '
-          f'and none of its {len(versions)} versions')
+    print(f'the documents name the program\'s {len(answers)} answers, each where it is shown, the '
+          f'boxes\' title «{title}», the {len(prefixes)} hexadecimal prefixes, the {len(tested)} '
+          'window managers tested, targets of the Makefile and the groups of '
+          f'tools/dev/install-deps, and none of its {len(versions)} versions')
 
 
 if __name__ == '__main__':

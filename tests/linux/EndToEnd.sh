@@ -11,7 +11,8 @@
 #     -f  Qt's scale factor, QT_SCALE_FACTOR (1)
 #     -n  run a copy of the program at NAME, a path inside a fresh folder given as printf's format,
 #         so that it can hold any bytes ('\xCF\xF0/CHECKER.EXE'); -t is then the title it must show
-#     -o  take screenshots of the window and the boxes into this folder
+#     -o  take screenshots of the window and the boxes into this folder, on a desktop background
+#         and in fixed fonts (ScreenshotFonts.conf), the boxes with the window behind them
 set -euo pipefail
 
 screen=1024x768
@@ -52,9 +53,26 @@ scaled() {
         'BEGIN { printf "%d", n * dpi / 96 * factor + 0.5 }'
 }
 
+# The pictures come out the same on every machine: in the fonts of their own, and in the window
+# manager's own settings, not those that the machine sets for every user (in XDG_CONFIG_DIRS).
+if [ -n "$screenshots" ]; then
+    export FONTCONFIG_FILE
+    FONTCONFIG_FILE=$(realpath "$(dirname "$0")/ScreenshotFonts.conf")
+    mkdir "$work/no-system-settings"
+    export XDG_CONFIG_DIRS=$work/no-system-settings
+fi
+
 # A display of our own at the density asked for, then the window manager on it.
 start_display "$screen"
+# For the pictures, the window manager draws its captions at that density too, as on a desktop
+# whose settings set it.
+[ -z "$screenshots" ] || echo "Xft.dpi: $dpi" | xrdb -merge
 start_window_manager
+# The desktop's background, a blue gradient, set as the root window's picture (_XROOTPMAP_ID),
+# which compositing window managers draw too.
+if [ -n "$screenshots" ]; then
+    hsetroot -add '#2a5d8a' -add '#5b8fbf' -gradient 0 >/dev/null
+fi
 start_accessibility_bus
 # Set while the window manager is connected: the server forgets resources when its last client goes.
 echo "Xft.dpi: $dpi" | xrdb -merge
@@ -80,13 +98,34 @@ frame_geometry() {
     echo $((x - left)) $((y - top)) $((width + left + right)) $((height + top + bottom))
 }
 
+# Takes the picture $1 of the windows after it, with their frames and a margin of the desktop
+# around them, once the window manager has given the last of them the focus and the screen has
+# settled: two captures in a row alike.
 shoot() {
     [ -n "$screenshots" ] || return 0
-    sleep 0.5
-    local x y width height
-    read -r x y width height < <(frame_geometry "$window")
-    import -window root -crop "$((width + 80))x$((height + 80))+$((x - 40))+$((y - 40))" +repage \
-        "$screenshots/$1$suffix.png"
+    local name=$1 id x y width height left=100000 top=100000 right=0 bottom=0
+    shift
+    wait_for_focus "$(xdotool getwindowname "${!#}")" "for the picture $name"
+    for id; do
+        read -r x y width height < <(frame_geometry "$id")
+        left=$((x < left ? x : left)) top=$((y < top ? y : top))
+        right=$((x + width > right ? x + width : right))
+        bottom=$((y + height > bottom ? y + height : bottom))
+    done
+    shot_size=$((right - left + 80))x$((bottom - top + 80))
+    shot_area=$shot_size+$((left - 40))+$((top - 40))
+    : >"$work/shot.rgb"
+    wait_for "$program_pid" "$work/program.log" "the screen did not settle for the picture $name" \
+        settled
+    # Without the time of writing, so that the same picture makes the same file.
+    convert -size "$shot_size" -depth 8 "rgb:$work/shot.rgb" -strip \
+        -define png:exclude-chunks=date,time "$screenshots/$name$suffix.png"
+}
+settled() {
+    import -window root -crop "$shot_area" +repage -depth 8 "rgb:$work/next.rgb"
+    cmp -s "$work/shot.rgb" "$work/next.rgb" && return
+    mv "$work/next.rgb" "$work/shot.rgb"
+    return 1
 }
 
 # The box's frame centred on the screen, give or take the rounding of odd sizes. mutter may map the
@@ -163,7 +202,7 @@ actions=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)
 [[ $actions == *=* ]] || fail "the window manager names no allowed actions: $actions"
 [[ $actions == *MAXIMIZE* ]] && fail "the window can be maximised: $actions"
 [[ $actions == *RESIZE* ]] && fail "the window can be resized: $actions"
-shoot window
+shoot window "$window"
 click_window
 
 # Each box takes the focus, Enter dismisses it, and the window has the focus back.
@@ -177,7 +216,7 @@ dismiss_box() {
 # A prime, dismissed with Enter.
 click_check
 expect_box_says "Простое"
-shoot verdict
+shoot verdict "$window" "$box"
 dismiss_box
 
 # The button has the focus again: Enter on the main window runs the check once more.
@@ -192,7 +231,7 @@ dismiss_box
 rm in.txt
 click_check
 expect_box_says "File not found."
-shoot error
+shoot error "$window" "$box"
 dismiss_box
 
 wmctrl -c "$caption"

@@ -5,8 +5,11 @@
 # answers "Простое" for 17 (the driver's tests InstalledPackage.* check those); the package in
 # Wine's list of installed programs; and, once it is removed quietly, nothing of it left in the
 # prefix: no file, folder, shortcut or registry key or value that names it. Then the same package
-# of the next version (built here from ui/primecheck.wxs) replaces it, this one refuses to install
-# over that, saying why, and removing that leaves nothing either.
+# of the next version (built here from ui/primecheck.wxs, around the program with the next version's
+# numbers in its version resource) replaces it: one entry is left in the list, the next version's
+# in the user's hive, the shortcut starts the next version's program, and the user's in.txt in
+# Documents is as it was. This one then refuses to install over that, saying why, and leaves it as
+# it was; removing that leaves nothing either.
 #   TryMsi.sh ROOT VERSION WINE DRIVER
 #     WINE    runs a 32-bit Windows program (build-win32/wine)
 #     DRIVER  windows_end_to_end.exe
@@ -154,6 +157,45 @@ for name in "${own_names[1]}" "$product_code" "$(packed "$product_code")" \
     "$(packed "$upgrade_code")"; do
     grep -q -i -F "$name" "$work/registry-installed" || fail "the registry does not name $name"
 done
+# The package's entries in the list of installed programs as Settings → Apps shows it, each as HIVE
+# {PRODUCT-CODE} VERSION|||NAME: those in the user's hive, and those in the machine's but for the
+# system components; those whose name begins with primecheck, and those of the codes given.
+apps_entries() {
+    local hive code patterns=(-e "|||primecheck")
+    for code in "$@"; do patterns+=(-e "{$code}"); done
+    wineserver -w
+    for hive in user system; do
+        awk -v hive="$hive" \
+            -v key_prefix='[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\' '
+            function entry() {
+                if (code != "" && name != "" && !(hive == "system" && hidden))
+                    print hive " " code " " version "|||" name
+            }
+            /^\[/ {
+                entry()
+                code = name = version = ""
+                hidden = 0
+                if (index($0, key_prefix) == 1) {
+                    code = substr($0, length(key_prefix) + 1)
+                    sub(/\].*/, "", code)
+                    if (index(code, "\\")) code = ""
+                }
+            }
+            /^"DisplayName"="/ { name = substr($0, 16); sub(/"$/, "", name) }
+            /^"DisplayVersion"="/ { version = substr($0, 19); sub(/"$/, "", version) }
+            $0 == "\"SystemComponent\"=dword:00000001" { hidden = 1 }
+            END { entry() }' "$WINEPREFIX/$hive.reg"
+    done | grep -i -F "${patterns[@]}" || true
+}
+# Expects the package listed by one entry alone: that of the product with code $1 and version $2,
+# in the user's hive; $3... the other codes of the package that none may name.
+expect_listed_alone() {
+    local expected="user {$1} $2|||$product_name" entries
+    entries=$(apps_entries "$@")
+    [ "$entries" = "$expected" ] || fail "the package is not listed by its entry of $2 alone," \
+        "$expected; listed: $(paste -s -d ';' <<<"${entries:-none}")"
+}
+
 installed_programs | grep -F "{$product_code}|||primecheck " ||
     fail "not in the list of installed programs: $(installed_programs)"
 # Its entry there, as Settings → Apps shows it: the name as Windows reads it from the package, the
@@ -182,13 +224,19 @@ machine="none in the machine's"
 echo "listed by its entry in the user's hive, $machine"
 grep -q '^"ProductIcon"=".*\\\\primecheck\.ico"$' "$work/registry-installed" ||
     fail "the product has no icon: $(cat "$work/registry-installed")"
+expect_listed_alone "$product_code" "$version"
 
+# The driver's tests of the installed program: the program file installed has the bytes of
+# PROGRAM, and the shortcut starts that file.
+test_installed_program() {
+    "$wine" "$driver" "$(windows_path "$1")" --gtest_filter='InstalledPackage.*' |
+        tee "$work/driver.log" || fail "the installed program, against $1"
+    grep -q '^\[       OK \] InstalledPackage\.' "$work/driver.log" ||
+        fail "no test of the installed program ran"
+    rm -f "$HOME/in.txt"
+}
 unzip -q -d "$work/zip" "$zip" primecheck.exe
-"$wine" "$driver" "$(windows_path "$work/zip/primecheck.exe")" \
-    --gtest_filter='InstalledPackage.*' | tee "$work/driver.log" || fail "the installed program"
-grep -q '^\[       OK \] InstalledPackage\.' "$work/driver.log" ||
-    fail "no test of the installed program ran"
-rm -f "$HOME/in.txt"
+test_installed_program "$work/zip/primecheck.exe"
 
 run_msiexec /x "$(windows_path "$msi")"
 expect_nothing_left "$product_code" "$upgrade_code"
@@ -197,17 +245,49 @@ echo "removed it quietly: nothing of it is left, no file, folder, shortcut or re
 # package's contents, the same signed or not, and checked on dist/'s.
 [ -z "${TRY_MSI_INSTALL_ONLY:-}" ] || exit 0
 
-# The next version, of the same program.
+# The next version, of the same program but for the numbers of its version resource, which the
+# build sets from the version: so that the test can tell which version's program is installed. (Its
+# texts, whose length is fixed in the file, stay this version's.) The checksum follows.
 newer_version=${version%.*}.$((${version##*.} + 1))
+newer_program=$work/newer/primecheck.exe
+mkdir "$work/newer"
+/usr/bin/python3 - "$work/zip/primecheck.exe" "$newer_version" "$newer_program" <<'END'
+import sys
+
+import pefile
+
+program, version, newer_program = sys.argv[1:]
+major, minor, patch = (int(part) for part in version.split("."))
+pe = pefile.PE(program)
+info = pe.VS_FIXEDFILEINFO[0]
+info.FileVersionMS = info.ProductVersionMS = major << 16 | minor
+info.FileVersionLS = info.ProductVersionLS = patch << 16
+pe = pefile.PE(data=pe.write())
+pe.OPTIONAL_HEADER.CheckSum = pe.generate_checksum()
+pe.write(newer_program)
+END
+! cmp -s "$work/zip/primecheck.exe" "$newer_program" ||
+    fail "the program of $newer_version is that of $version"
 newer=$work/primecheck-$newer_version-win32.msi
-"$root/tools/packages/build-msi" "$root" "$work/zip/primecheck.exe" "$newer_version" 0 "$newer"
+"$root/tools/packages/build-msi" "$root" "$newer_program" "$newer_version" 0 "$newer"
 newer_code=$(code "$newer" ProductCode)
 run_msiexec /i "$(windows_path "$msi")"
+# The user's own in.txt in Documents, written some time before the upgrade.
+documents=$WINEPREFIX/drive_c/users/$(id -un)/Documents
+[ -d "$documents" ] || fail "no Documents folder in the prefix: $documents"
+printf '1000000007\n' >"$documents/in.txt"
+touch -d '2001-09-09 01:46:40.123456789 UTC' "$documents/in.txt"
+user_input() { stat -L -c '%y %s' "$documents/in.txt" && sha256sum <"$documents/in.txt"; }
+user_input_before=$(user_input)
 run_msiexec /i "$(windows_path "$newer")"
 installed_programs >"$work/installed"
 grep -q -F "{$newer_code}|||" "$work/installed" && ! grep -q -F "{$product_code}" "$work/installed" ||
     fail "$newer_version did not replace $version: $(cat "$work/installed")"
-echo "$newer_version replaced $version"
+expect_listed_alone "$newer_code" "$newer_version" "$product_code"
+[ "$(user_input)" = "$user_input_before" ] ||
+    fail "upgrading changed in.txt in Documents, from $user_input_before to $(user_input)"
+echo "$newer_version replaced $version, listed alone, and in.txt in Documents is as it was"
+files >"$work/files-upgraded"
 # Refused by the launch condition that the later version found fails, whose message Windows shows.
 # Quiet, Wine shows none and logs none: the package must hold it, in Russian and English.
 status=$(msiexec_status /i "$(windows_path "$msi")")
@@ -222,6 +302,16 @@ primecheck is already installed."
 msiinfo export "$msi" LaunchCondition | tr -d '\r' | grep -q -x -F "$refusal" ||
     fail "the package does not refuse to install over a later version saying so: $refusal"
 echo "$version refused to install over $newer_version, saying: ${refusal#*$'\t'}"
+expect_listed_alone "$newer_code" "$newer_version" "$product_code"
+files >"$work/files-refused"
+diff "$work/files-upgraded" "$work/files-refused" ||
+    fail "installing $version over $newer_version changed the prefix's files (< gone, > added)"
+[ "$(user_input)" = "$user_input_before" ] ||
+    fail "installing $version over $newer_version changed in.txt in Documents"
+rm "$documents/in.txt"
+test_installed_program "$newer_program"
+echo "$newer_version stays installed: listed alone, its files as they were, its shortcut" \
+    "starting its program"
 run_msiexec /x "$(windows_path "$newer")"
 expect_nothing_left "$product_code" "$newer_code" "$upgrade_code"
 echo "removed $newer_version: nothing of either is left"

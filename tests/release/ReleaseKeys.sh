@@ -3,7 +3,7 @@
 # read (ScriptSupport.sh's work folder, removed with it); sourced by the tests, not run:
 # - a throwaway CA (ca.pem) and a code-signing certificate that it issued, whose key is imported
 #   into a SoftHSM2 token of its own (SOFTHSM2_CONF), with the PIN in the file pin;
-# - the project's OpenPGP key in GNUPGHOME, and another in $keys/other;
+# - the project's OpenPGP key in GNUPGHOME, valid for 400 days, and another in $keys/other;
 # and the environment that tools/release/release takes them from (PKCS11_MODULE, AUTHENTICODE_KEY,
 # AUTHENTICODE_CERTS, OPENPGP_KEY, SIGNING_PIN_FILE). The script calls stop_openpgp_agents when it
 # ends. The PIN is in $pin, for the test to look for where it must never be.
@@ -43,22 +43,9 @@ token="pkcs11:token=primecheck-test"
     { cat "$work/token.log"; fail "making the SoftHSM2 token"; }
 rm "$keys/signer.key"
 
-# The OpenPGP keys: the project's, and another.
-new_openpgp_key() {
-    mkdir -m 700 "$1"
-    gpg --homedir "$1" --batch --gen-key > "$work/gpg.log" 2>&1 <<KEY ||
-%no-protection
-Key-Type: eddsa
-Key-Curve: ed25519
-Key-Usage: sign
-Name-Real: $2
-Expire-Date: 2d
-%commit
-KEY
-        { cat "$work/gpg.log"; fail "making an OpenPGP key"; }
-    gpg --homedir "$1" --batch --with-colons --list-secret-keys 2>/dev/null |
-        awk -F: '$1 == "fpr" { print $10; exit }'
-}
+# The OpenPGP keys: the project's, valid for over a year as make release wants, and another.
+# shellcheck source=tests/release/OpenPgpKeys.sh
+source "$(dirname "${BASH_SOURCE[0]}")/OpenPgpKeys.sh"
 export GNUPGHOME=$keys/gnupg
 OPENPGP_KEY=$(new_openpgp_key "$GNUPGHOME" "primecheck test release")
 new_openpgp_key "$keys/other" "another key" > /dev/null
