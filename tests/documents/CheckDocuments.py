@@ -20,7 +20,12 @@ differs, as FILE:LINE: WHAT DIFFERS, and fails when there is one:
   default), and
   says Wayland in the row of each tested in a Wayland session and only there;
 - every `make TARGET` in the code of a Markdown file names a target of the Makefile;
-- the groups of tools/dev/install-deps that docs/contributors.md lists are those of tools/dev/install-deps.
+- the groups of tools/dev/install-deps that docs/contributors.md lists are those of
+  tools/dev/install-deps;
+- no document names a version of the program (CMakeLists.txt's, or one of NEWS.md's): a new
+  version is written by tools/release/new-version alone, into the files that it names, so that a
+  document names a release's files by a pattern (primecheck-VERSION-win32.msi). The READMEs' table
+  of release files, between their release-files markers, is left to its own check.
     CheckDocuments.py ROOT
 """
 
@@ -47,13 +52,19 @@ WINDOWS_ANSWER_SECTIONS = {'Ответы': 'ru', 'Ошибки': 'ru', 'The answ
 LINUX_ONLY = {'Disk full.': 'I/O error 112.'}
 # The descriptions of the program, each of which says how hexadecimal numbers are written.
 DESCRIPTIONS = READMES + [WINDOWS_README] + MANUAL_PAGES + [
-    'debian/control', 'ui/io.github.primecheck.primecheck.metainfo.xml',
+    'debian/control', 'ui/io.github.primecheck.primecheck.metainfo.xml.in',
     'tools/release/pages/index.en.html', 'tools/release/pages/index.ru.html']
 HEXADECIMAL = re.compile(r'hexadecimal|шестнадцатеричн', re.I)
 WINDOW_MANAGER_HEADERS = {'Window manager', 'Оконный менеджер'}
 GROUPS_DOCUMENT = 'docs/contributors.md'
 # An error whose message is the system's code: the documents write the code as N.
 IO_ERROR = 'I/O error N.'
+# The documents, by their names' ends, and the files among them that hold the versions: the
+# release notes and the Debian changelog, which tools/release/new-version writes.
+DOCUMENT_ENDS = ('.md', '.txt', '.html', '.1.in', '.xml.in', '.desktop')
+VERSIONED = {'NEWS.md', 'NEWS.ru.md', 'debian/changelog'}
+# Spans that a tool writes from the release: the READMEs' table of its files.
+GENERATED_SPANS = re.compile(r'<!-- release-files -->.*?<!-- /release-files -->', re.S)
 
 
 def read(root, path):
@@ -264,7 +275,7 @@ def paragraphs(path, text):
     else:
         breaks = r'\s*[-|].*|\s*'
     block_tag = re.compile(r'</?(?:p|li|h\d|pre|ul|figure)\b[^>]*>')
-    markup = path.endswith(('.html', '.xml'))
+    markup = path.endswith(('.html', '.xml', '.xml.in'))
     found = []
     for number, line in enumerate(text.splitlines(), start=1):
         pieces = block_tag.split(line) if markup else [line]
@@ -412,6 +423,33 @@ def check_install_groups(root, groups):
     return faults
 
 
+def program_versions(root):
+    """The tree's version and every version that NEWS.md has notes of."""
+    version = r'(\d+\.\d+\.\d+)'
+    project = re.search(r'^project\(primecheck VERSION ' + version, read(root, 'CMakeLists.txt'),
+                        re.M)
+    if not project:
+        sys.exit(f'{root}: no project(primecheck VERSION X.Y.Z) in CMakeLists.txt')
+    return {project.group(1)} | set(re.findall(r'^## ' + version, read(root, 'NEWS.md'), re.M))
+
+
+def is_document(path):
+    name = path.rsplit('/', 1)[-1]
+    return ((path.endswith(DOCUMENT_ENDS) and name != 'CMakeLists.txt')
+            or path.startswith('debian/')) and path not in VERSIONED
+
+
+def check_versions(path, text, versions):
+    """Each line of TEXT, outside the spans that a tool writes, that names one of VERSIONS."""
+    alternatives = '|'.join(map(re.escape, sorted(versions)))
+    named = re.compile(r'(?<![\d.])(' + alternatives + r')(?!\.?\d)')
+    blanked = GENERATED_SPANS.sub(lambda span: re.sub(r'[^\n]', ' ', span.group()), text)
+    return [f'{path}:{number}: names version {found.group(1)}: write VERSION (or a pattern) '
+            'instead'
+            for number, line in enumerate(blanked.splitlines(), start=1)
+            for found in [named.search(line)] if found]
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__.strip().splitlines()[-1].strip())
@@ -437,6 +475,13 @@ def main():
         faults += check_desktops(path, text, tested)
         faults += check_make_targets(path, text, targets)
     faults += check_install_groups(root, install_groups(root))
+    versions = program_versions(root)
+    for path in sorted(path for path in CheckMarkdownLinks.tree_files(root) if is_document(path)):
+        try:
+            text = read(root, path)
+        except UnicodeDecodeError:
+            continue
+        faults += check_versions(path, text, versions)
     for fault in faults:
         print(fault)
     if faults:
@@ -444,7 +489,7 @@ def main():
     print(f'the documents name the program\'s {len(answers)} answers, each where it is shown, the '
           f'boxes\' title «{title}», the {len(prefixes)} hexadecimal prefixes, the {len(tested)} '
           'window managers tested, targets of the Makefile and the groups of '
-          'tools/dev/install-deps')
+          f'tools/dev/install-deps, and none of its {len(versions)} versions')
 
 
 if __name__ == '__main__':

@@ -7,8 +7,9 @@
 # case in a manual page, or not named; a description whose paragraph on hexadecimal numbers leaves
 # out a prefix that the code accepts, or that has no such paragraph; a window manager missing from
 # a table of desktops, one never tested, and a Wayland session not said; a make target that is
-# gone; an install group missing and one that is none. It must name each, and only those, by file
-# and line.
+# gone; an install group missing and one that is none; the tree's version, or an earlier one of
+# NEWS.md, named in a document outside the table of release files (a longer number that holds one
+# is no version of it). It must name each, and only those, by file and line.
 #   DocumentsMatchProgramTest.sh CHECKER
 set -eu
 # shellcheck source=tests/support/ScriptSupport.sh
@@ -18,6 +19,19 @@ checker=$1
 tree=$work/tree
 mkdir -p "$tree/check" "$tree/tests/linux" "$tree/tests/support" "$tree/tools/dev" \
     "$tree/docs/windows" "$tree/debian" "$tree/ui" "$tree/tools/release/pages"
+echo 'project(primecheck VERSION 2.1.0 LANGUAGES CXX)' > "$tree/CMakeLists.txt"
+cat > "$tree/NEWS.md" <<'MARKDOWN'
+# News
+
+## 2.1.0 (2027-02-01)
+
+The 2.1.0 release, after 2.0.9.
+
+## 2.0.9 (2027-01-01)
+
+The first.
+MARKDOWN
+printf 'primecheck (2.1.0-1) unstable; urgency=medium\n' > "$tree/debian/changelog"
 cat > "$tree/check/CheckCommand.h" <<'CODE'
 inline constexpr std::string_view kVerdictPrime = "Yes";
 inline constexpr std::string_view kVerdictNotPrime = "No";
@@ -91,6 +105,15 @@ make test && make lint
 ```
 
 - Or a hexadecimal number after `$`, `x` or `0x`: `$11` and `x11` are 17.
+
+<!-- release-files -->
+| Your system | The file |
+|---|---|
+| Windows | `primecheck-2.1.0-win32.msi` |
+<!-- /release-files -->
+
+Then open `primecheck-2.1.0-win32.msi`,
+not `primecheck-12.1.0.zip`, `2.1.01`, schema v2.1.0.1 or `primecheck-VERSION-win32.msi`.
 MARKDOWN
 cat > "$tree/README.ru.md" <<'MARKDOWN'
 # Дерево
@@ -113,6 +136,8 @@ cat > "$tree/README.ru.md" <<'MARKDOWN'
 
 - Шестнадцатеричное число после `$`, `x`
   или `0x`.
+
+Прежний выпуск: `primecheck_2.0.9~deb12_amd64.deb`.
 MARKDOWN
 cat > "$tree/docs/primecheck.1.in" <<'ROFF'
 .SH VERDICTS
@@ -190,6 +215,8 @@ Disk full.        — the disk is full.
 
 - A hexadecimal number after $, x or 0x.
 - Шестнадцатеричное число после $ или x.
+
+Version 2.1.0.
 TEXT
 cat > "$tree/debian/control" <<'CONTROL'
 Package: checker
@@ -198,7 +225,7 @@ Description: checks
  Hexadecimal numbers after $
  or 0x.
 CONTROL
-cat > "$tree/ui/io.github.primecheck.primecheck.metainfo.xml" <<'XML'
+cat > "$tree/ui/io.github.primecheck.primecheck.metainfo.xml.in" <<'XML'
 <component>
   <p xml:lang="en">Hexadecimal ones after $, x or 0x.</p>
   <p>Шестнадцатеричные числа, например $11.</p>
@@ -239,7 +266,7 @@ docs/windows/README.txt:21: "Disk full." is shown on Linux alone
 docs/windows/README.txt:24: the prefixes of hexadecimal numbers leave out 0x
 docs/primecheck.ru.1.in:21: the prefixes of hexadecimal numbers leave out x
 debian/control:4: the prefixes of hexadecimal numbers leave out x
-ui/io.github.primecheck.primecheck.metainfo.xml:3: the prefixes of hexadecimal numbers leave out $, 0x, x
+ui/io.github.primecheck.primecheck.metainfo.xml.in:3: the prefixes of hexadecimal numbers leave out $, 0x, x
 tools/release/pages/index.ru.html:1: no paragraph says how hexadecimal numbers are written
 README.md:14: make lint: no such target in the Makefile
 README.ru.md:15: xfwm4 is tested on X alone, but its row says Wayland
@@ -250,6 +277,9 @@ docs/contributors.md:6: openbox, which the tests run under, is missing
 docs/contributors.md:6: xfwm4, which the tests run under, is missing
 docs/contributors.md:3: docs is no group of tools/dev/install-deps
 docs/contributors.md:3: the group release of tools/dev/install-deps is missing
+README.md:25: names version 2.1.0: write VERSION (or a pattern) instead
+README.ru.md:22: names version 2.0.9: write VERSION (or a pattern) instead
+docs/windows/README.txt:26: names version 2.1.0: write VERSION (or a pattern) instead
 FAULTS
 diff "$work/expected" "$work/found" || fail "the checker named not the faults expected (<) but (>)"
 echo "the documents' check names each statement that differs from the code, and only those"

@@ -4,7 +4,8 @@ winget's, Scoop's and the apt source (tools/release/release-manifests writes the
 against the schemas in SCHEMAS (winget/, scoop/), and what the schemas cannot say: the same
 identifier and version in every file of winget's, its folder and file names, the sums against the
 zip and .msi of the version's folder, the .msi's codes and names and its entry in Settings → Apps
-in the user's hive, the zip's program at its root, every address https and under PUBLIC_URL, the
+in the user's hive, each locale's release notes (tools/release/news) and the address of their
+page, the zip's program at its root, every address https and under PUBLIC_URL, the
 installers' in the version's folder, Scoop's checkver and autoupdate. Each fault is printed,
 naming the file and what it found, and then the check fails. With --addresses FILE, it writes
 there every address that the manifests name. --scoop FILE checks that Scoop manifest instead of
@@ -35,6 +36,7 @@ import jsonschema
 import yaml
 
 MANIFEST_VERSION = "1.12.0"
+NEWS = Path(__file__).resolve().parents[2] / "tools" / "release" / "news"
 SHORTCUT_NAME = "Простое или нет число"
 faults = []
 
@@ -215,6 +217,16 @@ def check_winget(release, url, version, schemas, zip_path, msi_path, properties)
         if (manifest.get("PackageLocale") == "ru-RU") != bool(russian):
             fault(file, f"ShortDescription '{manifest.get('ShortDescription')}' is in another "
                         "language than the locale's")
+        # The release's notes in the locale's language, and the address of the page in it.
+        language = str(manifest.get("PackageLocale")).split("-")[0]
+        notes = subprocess.run([NEWS, "notes", version, language, "text"], check=True,
+                               capture_output=True, text=True).stdout.rstrip("\n")
+        if manifest.get("ReleaseNotes") != notes:
+            fault(file, f"ReleaseNotes are not {version}'s notes in {language} "
+                        "(tools/release/news)")
+        page = f"{url}#{version}" if language == "ru" else f"{url}{language}/#{version}"
+        if manifest.get("ReleaseNotesUrl") != page:
+            fault(file, f"ReleaseNotesUrl {manifest.get('ReleaseNotesUrl')}, not {page}")
     return manifests
 
 
