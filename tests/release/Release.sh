@@ -391,9 +391,12 @@ for ((i = 0; i < ${#faults[@]}; i += 3)); do
 done
 echo "and it fails on each of $((${#faults[@]} / 3)) faults put in, naming it"
 
-# Every address of the manifests answers with the home's file; a folder's, with its index.
+# Every address of the manifests answers with the home's file; a folder's, with its index (the
+# release notes' address names a version's section of a page).
 while read -r address; do
     path=${address#"$url"}
+    path=${path%%#*}
+    path=${path%/}
     curl -sS -f -L --cacert "$web_ca" -o "$work/fetched" "$address" 2> "$work/curl.log" ||
         fail_showing "$address: $(cat "$work/curl.log")" "$work/server/error.log"
     if [ -d "$home/$path" ]; then

@@ -49,7 +49,7 @@ while read -r suffix suite; do
             "$version/primecheck_$debian_version~${suffix}_$arch.buildinfo" \
             "debian/pool/main/p/primecheck/primecheck_$debian_version~${suffix}_$arch.deb"
     done
-    stand_in "debian/dists/$suite/InRelease"
+    stand_in "debian/dists/$suite/InRelease" "primecheck-archive-keyring_$suite.deb"
 done < "$root/tools/packages/releases"
 windows=("$version/primecheck-$version-win32.zip" "$version/primecheck-$version-win32.msi")
 stand_in "${windows[@]}" "$version/signatures/primecheck.exe.p7s" \
@@ -75,6 +75,7 @@ debs=primecheck_$debian_version~
 refusal_cases=(
     "rm $version/primecheck_$debian_version~deb13_armhf.deb|primecheck_VERSION~deb13_armhf.deb"
     "rm primecheck-archive-keyring.pgp|the keyring primecheck-archive-keyring.pgp"
+    "rm primecheck-archive-keyring_bookworm.deb|primecheck-archive-keyring_bookworm.deb"
     "rm $version/primecheck-$version.tar.xz.asc|$version/primecheck-$version.tar.xz.asc"
     "rm scoop/primecheck.json|scoop/primecheck.json"
     "rm $winget/Primecheck.Primecheck.yaml|the winget manifest Primecheck.Primecheck.yaml"
