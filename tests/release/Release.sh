@@ -178,6 +178,8 @@ faults=(
     "$winget.locale.ru-RU.yaml" "mv:$winget.locale.ru.yaml"
     "no primecheck.primecheck.locale.ru-RU.yaml"
     "${winget%/*}" "mv:${winget%/*/*}/1.0.1" "not in ${winget%/*}"
+    "$winget.locale.ru-RU.yaml" '/^ReleaseNotes: /{n;s/^  ./  X/}' "ReleaseNotes are not"
+    "$winget.locale.en-US.yaml" 's|^\(ReleaseNotesUrl: .*\)en/#|\1#|' "ReleaseNotesUrl https"
 )
 mkdir "$work/faulty"
 for ((i = 0; i < ${#faults[@]}; i += 3)); do
@@ -202,9 +204,11 @@ for ((i = 0; i < ${#faults[@]}; i += 3)); do
 done
 echo "and it fails on each of $((${#faults[@]} / 3)) faults put in, naming it"
 
-# Every address of the manifests answers with the release's file; a folder's, with its index.
+# Every address of the manifests answers with the release's file; a folder's, with its index (the
+# page, for the address of a version's notes on it).
 while read -r address; do
     path=${address#"$url"}
+    path=${path%%#*}
     curl -sS -f -L --cacert "$web_ca" -o "$work/fetched" "$address" 2> "$work/curl.log" ||
         fail_showing "$address: $(cat "$work/curl.log")" "$work/server/error.log"
     if [ -d "$release/$path" ]; then
