@@ -1,8 +1,8 @@
 # make run   installs what the program needs, builds it, and starts it in the current directory
 # make test  installs the rest, builds every tree, and runs every test
 # make package  builds the Debian packages and the Windows zip into dist/
-# make release PUBLIC_URL=https://HOST/PATH/  signs them into release/, to be published there
-# make verify-release RELEASE=DIR  checks a release against this tree
+# make release PUBLIC_URL=https://HOST/PATH/ RELEASE=DIR  adds them, signed, to the home in DIR
+# make verify-release RELEASE=DIR  checks a home against this tree
 # make fuzz  fuzzes the input file reader for FUZZ_SECONDS; make lint runs the static analysis
 ROOT := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
 JOBS ?= $(shell nproc)
@@ -173,21 +173,25 @@ package:
 	$(DEPS) package
 	JOBS=$(JOBS) $(ROOT)/tools/packages/package
 
-# Signs what make package built with the project's keys, into release/, with the source tarball,
-# the apt source and the manifests of winget and Scoop for PUBLIC_URL, the https address (ending in
-# /) where release/ is to be published: the keys and the PIN come from the environment
-# (tools/release/release says which). verify-release builds the packages of this tree and checks the
-# release in folder RELEASE against them, the manifests for the address that the release names.
+# Adds what make package built, signed with the project's keys, to the home in folder RELEASE: the
+# home as it is published at PUBLIC_URL, the https address (ending in /) where it stays, every
+# version it ever held (missing or empty for the first release). It adds this version's folder,
+# with the source tarball, and writes anew the apt repository, the manifests of winget and Scoop
+# and the pages; it refuses, before it signs, what docs/maintainers.md says in Making a release.
+# The keys and the PIN come from the environment (tools/release/release says which).
+# verify-release builds the packages of this tree and checks the home in folder RELEASE against
+# them, the manifests for the address that the home names, and every earlier version against its
+# signed sums.
 release:
 	$(DEPS) package release
-	$(ROOT)/tools/release/release sign $(ROOT)/release
+	$(ROOT)/tools/release/release sign $(RELEASE)
 
 verify-release: package
 	$(DEPS) release
 	$(ROOT)/tools/release/release verify $(RELEASE)
-ifneq ($(filter verify-release,$(MAKECMDGOALS)),)
+ifneq ($(filter release verify-release,$(MAKECMDGOALS)),)
 ifeq ($(RELEASE),)
-$(error make verify-release RELEASE=DIR: RELEASE names the folder of the release)
+$(error make release and make verify-release: RELEASE=DIR names the folder of the home)
 endif
 endif
 

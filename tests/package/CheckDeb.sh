@@ -1,8 +1,9 @@
 #!/bin/bash
 # Checks the Debian package that `make package` built for a release: in a fresh root of that
-# release, with its own tools, lintian finds no error and no warning, the desktop entry and the
-# AppStream metadata validate, autopkgtest passes the source's debian/tests on the package
-# installed, and piuparts installs, removes and purges it with nothing left (CheckDebInRoot.sh);
+# release, with its own tools, lintian finds no error and no warning (in the package and, with
+# this machine's, in its source package), the desktop entry and the AppStream metadata validate,
+# autopkgtest passes the source's debian/tests on the package installed, and piuparts installs,
+# removes and purges it with nothing left (CheckDebInRoot.sh);
 # the program carries Debian's hardening and is code for the package's architecture; the version
 # is the project's for that release; it depends on no development package and on no exact version
 # of Qt; and it holds exactly the files a user should get.
@@ -21,7 +22,7 @@ fail_context="$release $arch"
 
 # The tests come from the source package that the .deb was built from. piuparts starts from the
 # release's base root in the cache, which is bound in.
-dsc=$root/build-deb/primecheck_$version~$suffix.dsc
+dsc=$root/build-deb/primecheck_$debian_version~$suffix.dsc
 [ -f "$dsc" ] || fail "no $dsc, which make package leaves beside the .deb"
 cp "$deb" "$work/"
 dcmd cp "$dsc" "$work/"
@@ -59,8 +60,8 @@ sed -n '/^lintian [0-9]/,$p' "$work/root.log" | grep -v '^I: ' || true
 grep '^release-root: made ' "$work/root.log" || true
 echo "the root, entered and left: $(($(date +%s) - start)) s"
 
-[ "$(dpkg-deb -f "$deb" Version)" = "$version~$suffix" ] ||
-    fail "the package's version is not $version~$suffix"
+[ "$(dpkg-deb -f "$deb" Version)" = "$debian_version~$suffix" ] ||
+    fail "the package's version is not $debian_version~$suffix"
 depends=$(dpkg-deb -f "$deb" Depends)
 case "$depends" in *-dev*) fail "depends on a development package: $depends" ;; esac
 # Within a release Qt is updated too; an exact version would make the package uninstallable then.
@@ -68,7 +69,7 @@ case "$depends" in *qt*"(="*) fail "depends on an exact version of Qt: $depends"
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "the package is not for $arch"
 # The packages depended on are the same for every architecture, if not their versions.
 names() { echo "$1" | tr ',' '\n' | sed 's/(.*//; s/ //g' | LC_ALL=C sort; }
-native_deb=$root/dist/primecheck_$version~${suffix}_$machine_arch.deb
+native_deb=$root/dist/primecheck_$debian_version~${suffix}_$machine_arch.deb
 if [ "$arch" != "$machine_arch" ] && [ -f "$native_deb" ]; then
     native_depends=$(dpkg-deb -f "$native_deb" Depends)
     [ "$(names "$depends")" = "$(names "$native_depends")" ] ||
@@ -79,7 +80,7 @@ dpkg-deb -x "$deb" "$work/root"
 cat > "$work/expected" <<'FILES'
 /usr/bin/primecheck
 /usr/share/applications/primecheck.desktop
-/usr/share/doc/primecheck/changelog.gz
+/usr/share/doc/primecheck/changelog.Debian.gz
 /usr/share/doc/primecheck/copyright
 /usr/share/icons/hicolor/128x128/apps/primecheck.png
 /usr/share/icons/hicolor/256x256/apps/primecheck.png

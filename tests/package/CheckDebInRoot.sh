@@ -1,9 +1,9 @@
 #!/bin/sh
 # The part of CheckDeb.sh that runs in a fresh root of the package's own release, with that
 # release's tools (lintian, desktop-file-utils, appstream, autopkgtest and piuparts, which
-# CheckDeb.sh has installed there): lintian finds no error and no warning, and the desktop entry
-# and the AppStream metadata validate; autopkgtest runs the source's debian/tests on the package
-# installed here; and piuparts installs, removes and purges it in a root of its own, made from the
+# CheckDeb.sh has installed there): lintian finds no error and no warning in it and in its source
+# package, and the desktop entry and the AppStream metadata validate; autopkgtest runs the source's
+# debian/tests on the package installed here; and piuparts installs, removes and purges it in a root of its own, made from the
 # release's base tarball BASE, and finds nothing left. The root goes with all it made.
 #   CheckDebInRoot.sh DEB DSC BASE
 # A package for another architecture (arm64, armhf), which this machine runs only under qemu's
@@ -64,9 +64,16 @@ fi
 
 start=$(date +%s)
 # As a user, who can read the package only outside the test's work folder: lintian warns of
-# running as root.
+# running as root. With this machine's package, the source package it was built from too (its
+# .dsc, the original tarball and debian/'s, which are all that the folder of DSC holds).
 cp "$deb" /tmp/
-su -s /bin/sh -c 'lintian --fail-on error,warning "$0"' nobody "/tmp/$(basename "$deb")" ||
+checked="/tmp/$(basename "$deb")"
+if [ -z "$emulator" ]; then
+    cp "$dsc" "$(dirname "$dsc")"/*.tar.xz /tmp/
+    checked="$checked /tmp/$(basename "$dsc")"
+fi
+# shellcheck disable=SC2016,SC2086 # the user's shell expands "$@", one word a file
+su -s /bin/sh -c 'lintian --fail-on error,warning "$0" "$@"' nobody $checked ||
     { echo "lintian reports an error or a warning"; status=1; }
 took lintian "$start"
 dpkg-deb -x "$deb" "$unpacked"

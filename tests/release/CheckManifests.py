@@ -1,21 +1,34 @@
 #!/usr/bin/python3
-"""Checks the manifests of the release in folder RELEASE, published at PUBLIC_URL: winget's,
-Scoop's and the apt source (tools/release/release-manifests writes them), for version VERSION, validated
+"""Checks the manifests of version VERSION in the home in folder HOME, published at PUBLIC_URL:
+winget's, Scoop's and the apt source (tools/release/release-manifests writes them), validated
 against the schemas in SCHEMAS (winget/, scoop/), and what the schemas cannot say: the same
 identifier and version in every file of winget's, its folder and file names, the sums against the
-release's zip and .msi, the .msi's codes and names and its entry in Settings → Apps in the user's
-hive, each locale's release notes (tools/release/news) and the address of their page, the zip's
-program at its root, every address https and under PUBLIC_URL. Each fault is printed, naming the
-file and what it found, and then the check fails. With --addresses FILE, it
-writes there every address that the manifests name.
-    CheckManifests.py RELEASE PUBLIC_URL VERSION SCHEMAS [--addresses FILE]
+zip and .msi of the version's folder, the .msi's codes and names and its entry in Settings → Apps
+in the user's hive, each locale's release notes (tools/release/news) and the address of their
+page, the zip's program at its root, every address https and under PUBLIC_URL, the
+installers' in the version's folder, Scoop's checkver and autoupdate. Each fault is printed,
+naming the file and what it found, and then the check fails. With --addresses FILE, it writes
+there every address that the manifests name. --scoop FILE checks that Scoop manifest instead of
+the home's (an earlier version's, kept from its release). Against the home served at PUBLIC_URL
+(trusting the certificate --certificate PEM):
+--autoupdate-from FILE  applies the autoupdate of the Scoop manifest FILE (an earlier version's)
+                        to VERSION as Scoop does (its lib/autoupdate.ps1): the variables put into
+                        the url, the hash found in the hash file by the file's name; the result
+                        must be the Scoop manifest checked, value for value
+--checkver              Scoop's checkver must find VERSION on the page it names, the first match
+                        of its regex, as Scoop's checkver takes it
+    CheckManifests.py HOME PUBLIC_URL VERSION SCHEMAS [--addresses FILE] [--scoop FILE]
+        [--certificate PEM] [--autoupdate-from FILE] [--checkver]
 """
 import argparse
 import hashlib
 import json
 import re
+import ssl
 import subprocess
 import sys
+import urllib.parse
+import urllib.request
 import zipfile
 from pathlib import Path
 
@@ -70,14 +83,14 @@ def check_apps_entry(msi, properties):
 
 
 def addresses(value):
-    """Every string in the parsed manifest that is an address."""
+    """Every string in the parsed manifest that is an address, but autoupdate's templates."""
     if isinstance(value, dict):
         for item in value.values():
             yield from addresses(item)
     elif isinstance(value, list):
         for item in value:
             yield from addresses(item)
-    elif isinstance(value, str) and re.match(r"^[a-z]+://", value, re.I):
+    elif isinstance(value, str) and re.match(r"^[a-z]+://", value, re.I) and "$" not in value:
         yield value
 
 
@@ -90,13 +103,15 @@ def validate(schema_file, manifest, name):
 
 def check_winget(release, url, version, schemas, zip_path, msi_path, properties):
     """Returns the manifests read, by the name of their file."""
-    folders = sorted(path.parent for path in (release / "winget").rglob("*.yaml"))
+    folders = sorted({path.parent for path in (release / "winget").rglob("*.yaml")
+                      if path.parent.name == version})
     if not folders:
-        fault("winget/", "no manifest")
+        fault("winget/", f"no manifest of {version}")
         return {}
     folder = folders[0]
-    if any(other != folder for other in folders):
-        fault("winget/", f"manifests in more than one folder: {sorted(set(map(str, folders)))}")
+    if len(folders) > 1:
+        fault("winget/", f"manifests of {version} in more than one folder: "
+                         f"{sorted(map(str, folders))}")
     relative = folder.relative_to(release)
     manifests = {}
     for path in sorted(folder.glob("*.yaml")):
@@ -157,7 +172,7 @@ def check_winget(release, url, version, schemas, zip_path, msi_path, properties)
     checks = [
         ("the .msi's Architecture", msi.get("Architecture"), "x86"),
         ("the .msi's Scope", msi.get("Scope"), "user"),
-        ("the .msi's InstallerUrl", msi.get("InstallerUrl"), url + msi_path.name),
+        ("the .msi's InstallerUrl", msi.get("InstallerUrl"), f"{url}{version}/{msi_path.name}"),
         ("the .msi's InstallerSha256", str(msi.get("InstallerSha256")).lower(),
          sha256(msi_path)),
         ("the .msi's ProductCode", msi.get("ProductCode", installer.get("ProductCode")),
@@ -166,7 +181,8 @@ def check_winget(release, url, version, schemas, zip_path, msi_path, properties)
          "install"),
         ("the zip's Architecture", portable.get("Architecture"), "x86"),
         ("the zip's NestedInstallerType", portable.get("NestedInstallerType"), "portable"),
-        ("the zip's InstallerUrl", portable.get("InstallerUrl"), url + zip_path.name),
+        ("the zip's InstallerUrl", portable.get("InstallerUrl"),
+         f"{url}{version}/{zip_path.name}"),
         ("the zip's InstallerSha256", str(portable.get("InstallerSha256")).lower(),
          sha256(zip_path)),
     ]
@@ -214,23 +230,29 @@ def check_winget(release, url, version, schemas, zip_path, msi_path, properties)
     return manifests
 
 
-def check_scoop(release, url, version, schemas, zip_path):
+def check_scoop(scoop, url, version, schemas, zip_path):
     name = "scoop/primecheck.json"
     try:
-        manifest = json.loads((release / name).read_text(encoding="utf-8"))
+        manifest = json.loads(scoop.read_text(encoding="utf-8"))
     except (OSError, ValueError) as error:
         fault(name, f"cannot be read: {error}")
         return {}
     validate(schemas / "scoop" / "schema.json", manifest, name)
     persist = manifest.get("persist")
+    checkver = manifest.get("checkver") if isinstance(manifest.get("checkver"), dict) else {}
+    autoupdate = manifest.get("autoupdate", {})
     checks = [
         ("version", manifest.get("version"), version),
         ("homepage", manifest.get("homepage"), url),
         ("license", manifest.get("license"), "MIT"),
-        ("url", manifest.get("url"), url + zip_path.name),
+        ("url", manifest.get("url"), f"{url}{version}/{zip_path.name}"),
         ("hash", str(manifest.get("hash")).lower().removeprefix("sha256:"), sha256(zip_path)),
         ("shortcuts", manifest.get("shortcuts"), [["primecheck.exe", SHORTCUT_NAME]]),
         ("persist", "in.txt" in (persist if isinstance(persist, list) else [persist]), True),
+        ("checkver's url", checkver.get("url"), url),
+        ("autoupdate's url", autoupdate.get("url"),
+         f"{url}$version/primecheck-$version-win32.zip"),
+        ("autoupdate's hash", autoupdate.get("hash"), {"url": "$baseurl/SHA256SUMS"}),
     ]
     for what, found, expected in checks:
         if found != expected:
@@ -238,6 +260,91 @@ def check_scoop(release, url, version, schemas, zip_path):
     if not manifest.get("description"):
         fault(name, "no description")
     return manifest
+
+
+def fetcher(certificate):
+    """A function that fetches an https address as text, trusting the certificate."""
+    context = ssl.create_default_context(cafile=certificate)
+
+    def fetch(address):
+        with urllib.request.urlopen(address, context=context, timeout=60) as answer:
+            return answer.read().decode("utf-8")
+    return fetch
+
+
+def substitute(text, variables):
+    # Longest first, so that no variable is taken for the beginning of a longer one.
+    for name in sorted(variables, key=len, reverse=True):
+        text = text.replace(name, variables[name])
+    return text
+
+
+def scoop_autoupdate(manifest, version, fetch):
+    """The manifest that Scoop's autoupdate makes of MANIFEST for VERSION (lib/autoupdate.ps1:
+    Get-VersionSubstitution, Update-ManifestProperty, get_hash_for_app, find_hash_in_textfile):
+    the properties that autoupdate names, the url's hash with them, and the version."""
+    head = version.split("-")[0].split(".")
+    variables = {
+        "$version": version, "$dotVersion": re.sub(r"[._-]", ".", version),
+        "$underscoreVersion": re.sub(r"[._-]", "_", version),
+        "$dashVersion": re.sub(r"[._-]", "-", version),
+        "$cleanVersion": re.sub(r"[._-]", "", version),
+        "$majorVersion": head[0], "$minorVersion": (head[1:2] or [""])[0],
+        "$patchVersion": (head[2:3] or [""])[0], "$buildVersion": (head[3:4] or [""])[0],
+        "$preReleaseVersion": version.split("-")[-1],
+    }
+    updated = json.loads(json.dumps(manifest))
+    rules = manifest["autoupdate"]
+    for name, rule in rules.items():
+        if name not in ("hash", "architecture") and name in updated:
+            updated[name] = substitute(rule, variables)
+    address = updated["url"]
+    basename = urllib.parse.unquote(urllib.parse.urlsplit(address).path.rsplit("/", 1)[1])
+    hash_variables = dict(variables, **{
+        "$url": address, "$baseurl": address.rsplit("/", 1)[0].rstrip("/"),
+        "$basename": basename, "$urlNoExt": address.rsplit(".", 1)[0],
+        "$basenameNoExt": basename.rsplit(".", 1)[0]})
+    text = fetch(substitute(rules["hash"]["url"], hash_variables))
+    # With no regex given, the whole file as one hash; then the hash beside the file's name.
+    found = re.search(r"^\s*([a-fA-F0-9]+)\s*$", text, re.I)
+    digest = found.group(1) if found else None
+    if not digest:
+        name = re.escape(basename)
+        found = re.search(rf"([a-fA-F0-9]{{32,128}})[\x20\t]+.*{name}(?:\s|$)|"
+                          rf"{name}[\x20\t]+.*?([a-fA-F0-9]{{32,128}})", text, re.I)
+        digest = found.group(1) if found else None
+    updated["hash"] = digest.lower() if digest and len(digest) == 64 else None
+    updated["version"] = version
+    return updated
+
+
+def check_scoop_updates(manifest, arguments, fetch):
+    name = "scoop/primecheck.json"
+    try:
+        check_scoop_fetched(manifest, arguments, fetch)
+    except (OSError, ValueError) as error:
+        fault(name, f"Scoop's updates cannot fetch what they need: {error}")
+
+
+def check_scoop_fetched(manifest, arguments, fetch):
+    name = "scoop/primecheck.json"
+    if arguments.autoupdate_from:
+        earlier = json.loads(arguments.autoupdate_from.read_text(encoding="utf-8"))
+        made = scoop_autoupdate(earlier, arguments.version, fetch)
+        if made != manifest:
+            differ = sorted(key for key in set(made) | set(manifest)
+                            if made.get(key) != manifest.get(key))
+            fault(name, f"the autoupdate of {earlier.get('version')}, applied to "
+                        f"{arguments.version}, gives another manifest: "
+                        + ", ".join(f"{key} {made.get(key)!r}, not {manifest.get(key)!r}"
+                                    for key in differ))
+    if arguments.checkver:
+        checkver = manifest.get("checkver", {})
+        page = fetch(checkver.get("url", ""))
+        found = re.search(checkver.get("regex", "(?!)"), page)
+        if not found or found.group(1) != arguments.version:
+            fault(name, f"checkver finds {found.group(1) if found else 'nothing'} on "
+                        f"{checkver.get('url')}, not {arguments.version}")
 
 
 def check_sources(release, url, codename):
@@ -264,10 +371,14 @@ def main():
     parser.add_argument("schemas", type=Path)
     parser.add_argument("--codename", default="bookworm")
     parser.add_argument("--addresses", type=Path)
+    parser.add_argument("--scoop", type=Path)
+    parser.add_argument("--certificate")
+    parser.add_argument("--autoupdate-from", type=Path)
+    parser.add_argument("--checkver", action="store_true")
     arguments = parser.parse_args()
     release, url, version = arguments.release, arguments.url, arguments.version
-    zip_path = release / f"primecheck-{version}-win32.zip"
-    msi_path = release / f"primecheck-{version}-win32.msi"
+    zip_path = release / version / f"primecheck-{version}-win32.zip"
+    msi_path = release / version / f"primecheck-{version}-win32.msi"
     properties = msi_properties(msi_path)
     check_apps_entry(msi_path, properties)
     with zipfile.ZipFile(zip_path) as archive:
@@ -279,8 +390,11 @@ def main():
     for file, manifest in check_winget(release, url, version, arguments.schemas, zip_path,
                                        msi_path, properties).items():
         named[file] = list(addresses(manifest))
-    named["scoop/primecheck.json"] = list(addresses(check_scoop(
-        release, url, version, arguments.schemas, zip_path)))
+    scoop = check_scoop(arguments.scoop or release / "scoop" / "primecheck.json", url, version,
+                        arguments.schemas, zip_path)
+    named["scoop/primecheck.json"] = list(addresses(scoop))
+    if arguments.autoupdate_from or arguments.checkver:
+        check_scoop_updates(scoop, arguments, fetcher(arguments.certificate))
     named["primecheck.sources"] = check_sources(release, url, arguments.codename)
     for file, found in named.items():
         for address in found:

@@ -4,8 +4,10 @@ Chromium at the width of a phone and of a desktop, and fails naming each fault i
 wider than the window (so that it scrolls sideways), a picture that does not load, a request to
 another host than BASE_URL's or one that fails, a file of the release that the page does not link
 (every file that SHA256SUMS lists, with SHA256SUMS and its signature, but the pages and what they
-load; the repository's files by a link to its folder, debian/), and a page that does not link the
-other. A full-page screenshot of each page at each width is kept in SCREENSHOT_DIR.
+load; the repository's files by a link to its folder, debian/; and every file that the newest
+version folder's SHA256SUMS lists, of the folders X.Y.Z/ that the page links), a link under
+BASE_URL that does not answer (a folder without a page of its own, say), and a page that does not
+link the other. A full-page screenshot of each page at each width is kept in SCREENSHOT_DIR.
     CheckPages.py [--certificate PEM]... BASE_URL SCREENSHOT_DIR
 --certificate trusts, by its key, an https server's certificate in file PEM, or one of the chain
 it sends (of a throwaway CA, say), so that no CA need be added to the system or to Chromium.
@@ -15,6 +17,7 @@ import argparse
 import base64
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -98,23 +101,38 @@ def network(browser):
     return [request for request in requests.values() if 'url' in request]
 
 
-def release_files(browser, base):
-    """The files the page must link: those SHA256SUMS lists, fetched by the page itself, and
-    SHA256SUMS and its signature."""
+def release_files(browser, base, folder=''):
+    """The files the page must link: those that FOLDER's SHA256SUMS lists, fetched by the page
+    itself, and SHA256SUMS and its signature, under FOLDER."""
     answer = browser.execute_async_script(
         'const done = arguments[arguments.length - 1];'
         'fetch(arguments[0]).then(r => r.text().then(t => done([r.status, t])),'
-        ' e => done([0, String(e)]));', base + 'SHA256SUMS')
+        ' e => done([0, String(e)]));', base + folder + 'SHA256SUMS')
     if answer[0] == 0:
         sys.exit(f'CheckPages: {base}SHA256SUMS could not be fetched ({answer[1][:200]}); over '
                  'https, is the server\'s certificate given with --certificate?')
     if answer[0] != 200:
         sys.exit(f'CheckPages: {base}SHA256SUMS answered {answer[0]}: {answer[1][:200]}')
-    files = ['SHA256SUMS', 'SHA256SUMS.asc']
+    files = [folder + 'SHA256SUMS', folder + 'SHA256SUMS.asc']
     for line in answer[1].splitlines():
         if line.strip():
-            files.append(line.split(None, 1)[1].lstrip('*'))
+            files.append(folder + line.split(None, 1)[1].lstrip('*'))
     return files
+
+
+def version_key(folder):
+    return tuple(int(part) for part in folder.rstrip('/').split('.'))
+
+
+def unanswered(browser, addresses):
+    """The addresses of ADDRESSES that answer with an error, or not at all, with what they
+    answered: fetched by the page itself."""
+    answers = browser.execute_async_script(
+        'const done = arguments[arguments.length - 1];'
+        'Promise.all(arguments[0].map(a => fetch(a, {method: "HEAD"})'
+        '.then(r => [a, r.status], e => [a, String(e)]))).then(done);', sorted(addresses))
+    return [(address, status) for address, status in answers
+            if not isinstance(status, int) or status >= 400]
 
 
 def check_page(browser, base, page, width, screenshots):
@@ -162,12 +180,20 @@ def check_page(browser, base, page, width, screenshots):
     if not any(other in linked for other in OTHER_PAGE[page]):
         faults.append(f'{page}: no link to the other page, {base}{OTHER_PAGE[page][0]}')
     wanted = set()
-    for name in release_files(browser, base):
-        if name in PAGES or name in used:
+    folders = sorted((name for name in linked if re.fullmatch(r'\d+(\.\d+)+/', name)),
+                     key=version_key)
+    newest = release_files(browser, base, folders[-1]) if folders else []
+    for name in release_files(browser, base) + newest:
+        if name in PAGES or name in used or (folders and name == folders[-1] + 'index.html'):
             continue
         wanted.add('debian/' if name.startswith('debian/') else name)
     for name in sorted(wanted - linked):
         faults.append(f'{page}: no link to {name}')
+    for address, status in unanswered(browser, {address.split('#')[0] for address in links
+                                                if address.startswith(base)}):
+        faults.append(f'{page}: the link {address} answers {status}')
+    # The requests of those fetches are the check's own, not the page's.
+    network(browser)
 
     height = browser.execute_script('return document.documentElement.scrollHeight;')
     browser.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {

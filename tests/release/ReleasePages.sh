@@ -1,10 +1,10 @@
 #!/bin/bash
-# The release's pages, written by tools/release/make-pages for a release of this version made of
-# stand-in files with the real names, signed with a throwaway key: make-pages refuses a release that
-# lacks what the pages need, and writes the same pages again for the finished release; tidy finds no
-# error in either page; and, served over https on 127.0.0.1, both pass tests/release/CheckPages.py
-# in Chromium, which keeps its screenshots in SCREENSHOT_DIR. A copy of the pages broken on purpose
-# shows that each of its checks fails, naming what it found.
+# The home's pages, written by tools/release/make-pages for a home of this version made of
+# stand-in files with the real names, signed with a throwaway key: make-pages refuses a home that
+# lacks what the pages need, and writes the same pages again for the finished home; tidy finds no
+# error in any page; and, served over https on 127.0.0.1, the home's pages pass
+# tests/release/CheckPages.py in Chromium, which keeps its screenshots in SCREENSHOT_DIR. A copy of
+# the pages broken on purpose shows that each of its checks fails, naming what it found.
 #   ReleasePages.sh SOURCE_DIR VERSION SCREENSHOT_DIR
 set -eu
 # shellcheck source=tests/support/ScriptSupport.sh
@@ -14,7 +14,8 @@ version=$2
 screenshots=$3
 public_url=https://downloads.example.org/primecheck/
 release=$work/site/release
-mkdir -p "$release/signatures" "$release/scoop" "$release/debian/pool/main/p/primecheck"
+debian_version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
+mkdir -p "$release/$version/signatures" "$release/scoop" "$release/debian/pool/main/p/primecheck"
 
 # A throwaway OpenPGP key, without a passphrase, in a GnuPG home of the test's own.
 export GNUPGHOME=$work/gnupg
@@ -41,18 +42,19 @@ stand_in() {
         echo "$path" > "$release/$path"
     done
 }
+debian_version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 while read -r suffix suite; do
     for arch in amd64 $(cat "$root/tools/packages/cross-architectures"); do
-        stand_in "primecheck_$version~${suffix}_$arch.deb" \
-            "primecheck_$version~${suffix}_$arch.buildinfo" \
-            "debian/pool/main/p/primecheck/primecheck_$version~${suffix}_$arch.deb"
+        stand_in "$version/primecheck_$debian_version~${suffix}_$arch.deb" \
+            "$version/primecheck_$debian_version~${suffix}_$arch.buildinfo" \
+            "debian/pool/main/p/primecheck/primecheck_$debian_version~${suffix}_$arch.deb"
     done
     stand_in "debian/dists/$suite/InRelease"
 done < "$root/tools/packages/releases"
-windows=(primecheck-"$version"-win32.zip primecheck-"$version"-win32.msi)
-stand_in "${windows[@]}" signatures/primecheck.exe.p7s "signatures/${windows[1]}.p7s" \
-    "primecheck-$version.tar.xz"
-gpg --batch --armor --detach-sign "$release/primecheck-$version.tar.xz"
+windows=("$version/primecheck-$version-win32.zip" "$version/primecheck-$version-win32.msi")
+stand_in "${windows[@]}" "$version/signatures/primecheck.exe.p7s" \
+    "$version/signatures/primecheck-$version-win32.msi.p7s" "$version/primecheck-$version.tar.xz"
+gpg --batch --armor --detach-sign "$release/$version/primecheck-$version.tar.xz"
 winget=winget/manifests/p/Primecheck/Primecheck/$version
 for manifest in "" .installer .locale.en-US .locale.ru-RU; do
     printf 'PackageIdentifier: Primecheck.Primecheck\nPackageVersion: %s\n' "$version" |
@@ -69,14 +71,15 @@ SOURCES
 
 # make-pages refuses a release that lacks what the pages need, naming it: each case takes a copy
 # of the release, changes it, and gives the message expected.
+debs=primecheck_$debian_version~
 refusal_cases=(
-    "rm primecheck_$version~deb13_armhf.deb|primecheck_$version~deb13_armhf.deb"
+    "rm $version/primecheck_$debian_version~deb13_armhf.deb|primecheck_VERSION~deb13_armhf.deb"
     "rm primecheck-archive-keyring.pgp|the keyring primecheck-archive-keyring.pgp"
-    "rm primecheck-$version.tar.xz.asc|primecheck-$version.tar.xz.asc"
+    "rm $version/primecheck-$version.tar.xz.asc|$version/primecheck-$version.tar.xz.asc"
     "rm scoop/primecheck.json|scoop/primecheck.json"
     "rm $winget/Primecheck.Primecheck.yaml|the winget manifest Primecheck.Primecheck.yaml"
     "sed -i s/bookworm/buster/ primecheck.sources|naming suites of the repository"
-    "rm primecheck_$version~deb12_amd64.buildinfo|primecheck_$version~deb12_amd64.buildinfo"
+    "rm $version/primecheck_$debian_version~deb12_amd64.buildinfo|$version/primecheck_$debian_version~deb12_amd64.buildinfo"
 )
 for case in "${refusal_cases[@]}"; do
     change=${case%%|*}
@@ -96,9 +99,14 @@ if "$root/tools/release/make-pages" "$release" http://downloads.example.org/ > "
 fi
 
 "$root/tools/release/make-pages" "$release" "$public_url"
-# The sums of every file, the pages among them, signed: as make release writes them, last.
-(cd "$release" && find . -type f -printf '%P\0' | LC_ALL=C sort -z | xargs -0 sha256sum) \
+# The sums of the version folder's files, and of the top's, the pages among them, signed: as make
+# release writes them, last.
+(cd "$release/$version" && find . -type f -printf '%P\0' | LC_ALL=C sort -z | xargs -0 sha256sum) \
     > "$work/SHA256SUMS"
+mv "$work/SHA256SUMS" "$release/$version/"
+gpg --batch --armor --detach-sign "$release/$version/SHA256SUMS"
+(cd "$release" && find . -type f ! -path "./$version/*" -printf '%P\0' | LC_ALL=C sort -z |
+    xargs -0 sha256sum) > "$work/SHA256SUMS"
 mv "$work/SHA256SUMS" "$release/"
 gpg --batch --armor --detach-sign "$release/SHA256SUMS"
 # Written again for the finished release, the pages are the same bytes, as a check of the release
@@ -112,6 +120,12 @@ for page in ru:index.html en:en/index.html; do
         fail "make-pages wrote another ${page#*:} for the finished release"
 done
 
+for page in index.html en/index.html debian/index.html "$version/index.html"; do
+    status=0
+    tidy -q -e "$release/$page" > "$work/tidy" 2>&1 || status=$?
+    cat "$work/tidy"
+    [ "$status" -lt 2 ] || fail "tidy finds errors in $page"
+done
 for page in index.html en/index.html; do
     grep -qF "$(sed 's/..../& /g; s/ $//' <<< "$fingerprint")" "$release/$page" ||
         fail "$page does not show the key's full fingerprint $fingerprint"
@@ -119,10 +133,7 @@ for page in index.html en/index.html; do
         fail "$page does not say to scoop install ${public_url}scoop/primecheck.json"
     grep -qF "Signed-By: /etc/apt/keyrings/primecheck-archive-keyring.pgp" "$release/$page" ||
         fail "$page does not show primecheck.sources"
-    status=0
-    tidy -q -e "$release/$page" > "$work/tidy" 2>&1 || status=$?
-    cat "$work/tidy"
-    [ "$status" -lt 2 ] || fail "tidy finds errors in $page"
+    grep -qF "id=\"$version\"" "$release/$page" || fail "$page has no section of $version"
 done
 
 # A copy of the pages with a fault of each kind that CheckPages.py looks for.
@@ -135,6 +146,8 @@ sed -i 's|</head>|<link rel="stylesheet" href="http://127.0.0.2:9/elsewhere.css"
 printf 'pre { white-space: pre; overflow-wrap: normal; overflow: visible; }\n' \
     >> "$broken/page/style.css"
 rm "$broken/page/windows-verdict.png"
+# The version folder without its page, as a folder that nginx lists not.
+rm "$broken/$version/index.html"
 
 # Served over https by nginx, as a release is published (tests/release/ServeRelease.sh), trusted
 # by the key of its throwaway CA.
@@ -166,6 +179,7 @@ expected=(
     "FAIL: en/index.html at 390 px: the page is [0-9]* px wide, wider than the window (390 px)"
     "FAIL: index.html at 390 px: picture ${broken_url}page/windows-verdict.png not loaded"
     "FAIL: en/index.html at 390 px: a request to another address: http://127.0.0.2:9/elsewhere.css"
+    "FAIL: index.html: the link ${broken_url}$version/ answers 403"
 )
 for fault in "${expected[@]}"; do
     grep -q -- "^$fault" "$work/found" || fail "CheckPages.py did not find: $fault"
@@ -174,6 +188,7 @@ done
 # pages too wide at the desktop's too where a command is longer than it.
 unexpected=$(grep -v -e 'no link to SHA256SUMS.asc$' -e 'no link to the other page' \
     -e 'wider than the window' -e 'windows-verdict.png' -e 'http://127.0.0.2:9/' \
+    -e "the link ${broken_url}$version/ answers 403" \
     "$work/found") || true
 [ -z "$unexpected" ] || fail "CheckPages.py found faults not made: $unexpected"
 echo "the release's pages pass tidy and Chromium's checks, which fail on each fault made"

@@ -4,7 +4,8 @@
 # from a CA made for the run, whose certificate the clients are given.
 #   ServeRelease.sh start FOLDER STATE
 #       serves FOLDER (which may be made or replaced after) at https://127.0.0.1:PORT/primecheck/,
-#       listing a folder without index.html; the server's files (its settings, keys, logs, and
+#       a folder by its index.html alone, as nginx does by default (no listing: a link to
+#       a folder without one answers 403); the server's files (its settings, keys, logs, and
 #       the CA's certificate, ca.pem) go to STATE, a folder of the caller's that must be empty.
 #       Once the server answers, prints two lines: the base address, ending in /, and the CA's
 #       certificate. Fails with the server's error log if it does not start.
@@ -96,7 +97,6 @@ http {
         ssl_certificate_key $state/server.key;
         location /primecheck/ {
             alias $folder/;
-            autoindex on;
         }
     }
 }
