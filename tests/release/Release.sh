@@ -365,6 +365,8 @@ faults=(
     "$manifest.locale.ru-RU.yaml" "mv:$manifest.locale.ru.yaml"
     "no primecheck.primecheck.locale.ru-RU.yaml"
     "$winget/$version" "mv:$winget/$version.0" "no manifest of $version"
+    "$manifest.locale.ru-RU.yaml" '/^ReleaseNotes: /{n;s/^  ./  X/}' "ReleaseNotes are not"
+    "$manifest.locale.en-US.yaml" 's|^\(ReleaseNotesUrl: .*\)en/#|\1#|' "ReleaseNotesUrl https"
 )
 mkdir "$work/faulty-manifests"
 for ((i = 0; i < ${#faults[@]}; i += 3)); do
