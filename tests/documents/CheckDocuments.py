@@ -63,8 +63,6 @@ IO_ERROR = 'I/O error N.'
 # release notes and the Debian changelog, which tools/release/new-version writes.
 DOCUMENT_ENDS = ('.md', '.txt', '.html', '.1.in', '.xml.in', '.desktop')
 VERSIONED = {'NEWS.md', 'NEWS.ru.md', 'debian/changelog'}
-# Spans that a tool writes from the release: the READMEs' table of its files.
-GENERATED_SPANS = re.compile(r'<!-- release-files -->.*?<!-- /release-files -->', re.S)
 
 
 def read(root, path):
@@ -440,13 +438,13 @@ def is_document(path):
 
 
 def check_versions(path, text, versions):
-    """Each line of TEXT, outside the spans that a tool writes, that names one of VERSIONS."""
+    """Each line of TEXT that names one of VERSIONS (the READMEs' table of release files too,
+    which names them by a pattern that make-pages fills in)."""
     alternatives = '|'.join(map(re.escape, sorted(versions)))
     named = re.compile(r'(?<![\d.])(' + alternatives + r')(?!\.?\d)')
-    blanked = GENERATED_SPANS.sub(lambda span: re.sub(r'[^\n]', ' ', span.group()), text)
     return [f'{path}:{number}: names version {found.group(1)}: write VERSION (or a pattern) '
             'instead'
-            for number, line in enumerate(blanked.splitlines(), start=1)
+            for number, line in enumerate(text.splitlines(), start=1)
             for found in [named.search(line)] if found]
 
 

@@ -109,7 +109,7 @@ make test && make lint
 <!-- release-files -->
 | Your system | The file |
 |---|---|
-| Windows | `primecheck-2.1.0-win32.msi` |
+| Windows | `primecheck-VERSION-win32.msi` |
 <!-- /release-files -->
 
 Then open `primecheck-2.1.0-win32.msi`,
