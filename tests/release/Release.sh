@@ -457,7 +457,7 @@ done < "$root/tools/packages/releases"
 echo "each suite offers $older_debian and $debian_version for $arch" \
     "$(paste -s -d ' ' "$root/tools/packages/cross-architectures")"
 
-# ---- The apt part in the roots of each release (ReleaseAptInRoot.sh): the keyring package of the
+# The apt part in the roots of each release (ReleaseAptInRoot.sh): the keyring package of the
 # earlier release, then the earlier version, from the home; apt upgrade to this version, signed by
 # the old key and the new, and with it the keyring package that holds both; a file signed by the
 # new key alone then verifies with the keyring installed. And two repositories that apt must
@@ -476,7 +476,7 @@ for dists in "$work"/signed-by-another-key/dists/*; do
     gpg --homedir "$keys/other" --batch --clearsign -o "$dists/InRelease" "$dists/Release"
     gpg --homedir "$keys/other" --batch --detach-sign -o "$dists/Release.gpg" "$dists/Release"
 done
-# ---- (end of the apt part's set-up; its run is below, beside verify-release)
+# (The apt part's run is below, beside verify-release.)
 
 # A copy of the home with a package, the source tarball, a manifest and a file of the earlier
 # version changed, for verify-release to name, with the tarball's signature, which no longer
@@ -498,7 +498,7 @@ expected_named=$(printf '%s\n' "$version/$deb" "$version/$(basename "$tarball")"
 begun=$SECONDS
 pids=()
 while read -r suffix codename; do
-    # ---- The apt part's run in a root of each release (helper "keys").
+    # The apt part's run in a root of each release.
     "$root/tools/packages/release-root" run "$codename" "$work" -- \
         "$(dirname "$0")/ReleaseAptInRoot.sh" "$url" "$web_ca" "$older_debian~$suffix" \
         "$debian_version~$suffix" "$work/rotated" "$work/index-changed" \
