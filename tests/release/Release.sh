@@ -85,11 +85,6 @@ older_date=$(date -u -d @$(($(git -C "$root" log -1 --format=%ct 2>/dev/null || 
 
 # This version's tree, whose NEWS holds the earlier version's notes below its own; and the
 # earlier version's, whose NEWS begins with them.
-# Commits every change in tree $1 at time $2, with git commit's further arguments.
-commit_at() {
-    GIT_AUTHOR_DATE="@$2" GIT_COMMITTER_DATE="@$2" git -C "$1" -c user.name=primecheck \
-        -c user.email=test@example.invalid commit -q -a "${@:3}"
-}
 older_notes_en="An earlier version, released by the test of the home."
 older_notes_ru="Более ранняя версия, выпущенная тестом дома выпусков."
 committed_copy "$root" "$work/newer"
@@ -114,9 +109,6 @@ sed -i "1s/(${debian_version})/(${older_debian})/" "$older_tree/debian/changelog
 for news in NEWS.md NEWS.ru.md; do
     awk '/^## / && ++sections == 1 { skipping = 1 } /^## / && sections == 2 { skipping = 0 }
         !skipping' "$older_tree/$news" > "$work/news" && mv "$work/news" "$older_tree/$news"
-done
-for metainfo in "$older_tree"/ui/*.metainfo.xml*; do
-    sed -i "0,/<release version=\"$version\"/s//<release version=\"$older\"/" "$metainfo"
 done
 commit_at "$older_tree" $(($(git -C "$newer" log -1 --format=%ct) - 86400)) -m "$older"
 # Its packages: this version's, under its version.

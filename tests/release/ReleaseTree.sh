@@ -22,14 +22,19 @@ committed_copy() {
     time=$(git -C "$1" log -1 --format=%ct 2>/dev/null || date +%s)
     git -C "$2" init -q
     git -C "$2" add -A
-    GIT_AUTHOR_DATE="@$time" GIT_COMMITTER_DATE="@$time" git -C "$2" -c user.name=primecheck \
-        -c user.email=test@example.invalid commit -q -m "the tree tested"
+    commit_at "$2" "$time" -m "the tree tested"
     # The links, which .gitignore's folders /dist/ and /build*/ are not, are no files of the tree.
     printf '/dist\n/build-cache\n' >> "$2/.git/info/exclude"
     mkdir "$2/dist"
     cp -a "$1/dist/." "$2/dist/"
     [ ! -d "$1/build-cache" ] || ln -s "$1/build-cache" "$2/build-cache"
     copy_tarball "$2"
+}
+# commit_at TREE TIME [ARGUMENT...]: commits every change of TREE at TIME (seconds since the epoch),
+# with git commit's further ARGUMENTs.
+commit_at() {
+    GIT_AUTHOR_DATE="@$2" GIT_COMMITTER_DATE="@$2" git -C "$1" -c user.name=primecheck \
+        -c user.email=test@example.invalid commit -q -a "${@:3}"
 }
 copy_tarball() {
     local version
