@@ -127,6 +127,7 @@ done < "$root/tools/packages/releases"
 for kind in zip msi; do
     cp "$root/dist/primecheck-$version-win32.$kind" "$older_tree/dist/primecheck-$older-win32.$kind"
 done
+copy_tarball "$older_tree"
 echo "the trees of $older and $version, and $older's packages, made in $((SECONDS - start)) s"
 
 # osslsigncode and gpg on the PATH record their command lines, which must never hold the PIN.
